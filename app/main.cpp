@@ -1,0 +1,4 @@
+// Entry point of the tarv executable.
+#include "app/startup.h"
+
+int main(int argc, char* argv[]) { return runTarv(argc, argv); }

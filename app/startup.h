@@ -1,0 +1,4 @@
+// The program's entry: the application object, the two windows and the message loop.
+#pragma once
+
+int runTarv(int argc, char* argv[]);

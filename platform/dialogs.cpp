@@ -1,0 +1,134 @@
+// The real dialogs of the seam, on Qt's own dialogs.
+#include "platform/dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+
+    class QtDialogs final : public Dialogs {
+    public:
+        MessageAnswer askYesNoCancel(QWidget* owner, const QString& caption,
+            const QString& text) override
+        {
+            QMessageBox box(QMessageBox::Question, caption, text,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::Cancel);
+            switch (box.exec()) {
+            case QMessageBox::Yes:
+                return MessageAnswer::Yes;
+            case QMessageBox::No:
+                return MessageAnswer::No;
+            default:
+                return MessageAnswer::Cancel;
+            }
+        }
+
+        void errorBox(QWidget* owner, const QString& caption, const QString& text) override
+        {
+            QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+            box.exec();
+        }
+
+        std::optional<QString> openFileName(QWidget* owner,
+            const FileDialogRequest& request) override
+        {
+            QFileDialog dialog(owner, QString(), request.initialFolder, qtFilter(request.filter));
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.selectFile(request.fileName);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return std::nullopt;
+            return dialog.selectedFiles().constFirst();
+        }
+
+        std::optional<QString> saveFileName(QWidget* owner,
+            const FileDialogRequest& request) override
+        {
+            QFileDialog dialog(owner, QString(), request.initialFolder, qtFilter(request.filter));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.setDefaultSuffix(request.defaultExtension);
+            dialog.selectFile(request.fileName);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return std::nullopt;
+            return dialog.selectedFiles().constFirst();
+        }
+
+        bool print(QWidget* owner, QPrinter& printer) override
+        {
+            QPrintDialog dialog(&printer, owner);
+            return dialog.exec() == QDialog::Accepted;
+        }
+
+        bool printerSetup(QWidget* owner, QPrinter& printer) override
+        {
+            QPageSetupDialog dialog(&printer, owner);
+            return dialog.exec() == QDialog::Accepted;
+        }
+
+        std::optional<QFont> chooseFont(QWidget* owner, const QFont& preset) override
+        {
+            bool ok = false;
+            const QFont font = QFontDialog::getFont(&ok, preset, owner);
+            return ok ? std::optional<QFont>(font) : std::nullopt;
+        }
+
+        std::optional<QColor> chooseColor(QWidget* owner, const QColor& preset) override
+        {
+            const QColor color = QColorDialog::getColor(preset, owner);
+            return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+        }
+
+        std::optional<QString> chooseFolder(QWidget* owner, const QString& title) override
+        {
+            const QString folder = QFileDialog::getExistingDirectory(owner, title);
+            return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+        }
+    };
+
+    Dialogs*& current()
+    {
+        static Dialogs* replacement = nullptr;
+        return replacement;
+    }
+
+} // namespace
+
+Dialogs& dialogs()
+{
+    static QtDialogs real;
+    return current() ? *current() : real;
+}
+
+void setDialogs(Dialogs* replacement) { current() = replacement; }
+
+QString qtFilter(const QString& filter)
+{
+    // Pairs of "description|pattern"; Qt shows the description, which already names the pattern.
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i];
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString withDefaultExtension(const QString& path, const QString& extension)
+{
+    if (extension.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+// The dialog seam: every modal dialog, message box and error box of the program goes through it.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+enum class MessageAnswer { Yes, No, Cancel };
+
+// What a file dialog is asked to show.
+struct FileDialogRequest {
+    QString initialFolder;
+    QString fileName; // the name box's preset text
+    QString filter; // in the form "Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*"
+    QString defaultExtension; // added to a chosen name that has none; empty for none
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A Yes/No/Cancel question with the question icon and Yes as the default button; Esc and
+    // the close button answer Cancel.
+    virtual MessageAnswer askYesNoCancel(QWidget* owner, const QString& caption,
+        const QString& text)
+        = 0;
+    // The default error box.
+    virtual void errorBox(QWidget* owner, const QString& caption, const QString& text) = 0;
+
+    // File dialogs: the chosen full path, or nothing when cancelled. Neither asks before an
+    // existing file is replaced, nor insists that the named file exists.
+    virtual std::optional<QString> openFileName(QWidget* owner, const FileDialogRequest& request)
+        = 0;
+    virtual std::optional<QString> saveFileName(QWidget* owner, const FileDialogRequest& request)
+        = 0;
+
+    // The print dialog and the printer set-up dialog, working on the given printer; true on OK.
+    virtual bool print(QWidget* owner, QPrinter& printer) = 0;
+    virtual bool printerSetup(QWidget* owner, QPrinter& printer) = 0;
+
+    virtual std::optional<QFont> chooseFont(QWidget* owner, const QFont& preset) = 0;
+    virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& preset) = 0;
+    virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title) = 0;
+};
+
+// The dialogs in use: the real Qt ones unless a test installed its own.
+Dialogs& dialogs();
+// Installs a replacement (nullptr puts the real dialogs back); the caller keeps ownership.
+void setDialogs(Dialogs* replacement);
+
+// The filter text "A (*.a)|*.a|B (*.*)|*.*" in Qt's form "A (*.a);;B (*.*)".
+QString qtFilter(const QString& filter);
+
+// Adds the default extension to a path whose file name has none.
+QString withDefaultExtension(const QString& path, const QString& extension);
+
+} // namespace platform

@@ -1,0 +1,45 @@
+// Runs handlers and shows their errors in the default error box.
+#include "platform/errors.h"
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+
+namespace platform {
+
+PlatformError::PlatformError(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+QString cannotOpenFile(const QString& path)
+{
+    return QStringLiteral("Cannot open file %1").arg(path);
+}
+
+QString cannotCreateFile(const QString& path)
+{
+    return QStringLiteral("Cannot create file %1").arg(path);
+}
+
+void showErrorBox(const QString& message)
+{
+    dialogs().errorBox(QApplication::activeWindow(), Application::title(), message);
+}
+
+bool runHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const PlatformError& error) {
+        showErrorBox(error.message());
+    } catch (const std::exception& error) {
+        showErrorBox(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+} // namespace platform

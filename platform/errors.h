@@ -1,0 +1,34 @@
+// The one error type of the platform layer, and the place that runs handlers and reports it.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+class QWidget;
+
+namespace platform {
+
+// A failure with the platform's own words, such as "Cannot open file /tmp/a.txt".
+class PlatformError : public std::runtime_error {
+public:
+    explicit PlatformError(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// "Cannot open file %s" with the path in place of %s; likewise the others.
+QString cannotOpenFile(const QString& path);
+QString cannotCreateFile(const QString& path);
+
+// Runs one handler. A PlatformError (or any other exception) ends the handler at its step and
+// is shown in the default error box, captioned with the application title; the program goes on.
+// Returns false when the handler failed.
+bool runHandler(const std::function<void()>& handler);
+
+// Shows the default error box for a message (also used where no handler runs, as at start-up).
+void showErrorBox(const QString& message);
+
+} // namespace platform

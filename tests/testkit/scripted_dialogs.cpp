@@ -1,0 +1,2 @@
+// Scripted dialogs for tests.
+#include "testkit/scripted_dialogs.h"
