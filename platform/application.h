@@ -5,7 +5,8 @@
 
 namespace platform {
 
-class Application {
+class Application
+{
 public:
     // The title names the program on the taskbar and captions the default error box.
     static QString title();

@@ -59,10 +59,7 @@ QString decodeCp1251(QByteArrayView bytes)
     return text;
 }
 
-int cp1251Byte(char16_t character)
-{
-    return character < 0x2200 ? reverse().byteOf[character] : -1;
-}
+int cp1251Byte(char16_t character) { return character < 0x2200 ? reverse().byteOf[character] : -1; }
 
 QByteArray encodeCp1251(QStringView text, qsizetype* firstBad)
 {

@@ -15,10 +15,11 @@ namespace platform {
 
 namespace {
 
-    class QtDialogs final : public Dialogs {
+    class QtDialogs final : public Dialogs
+    {
     public:
-        MessageAnswer askYesNoCancel(QWidget* owner, const QString& caption,
-            const QString& text) override
+        MessageAnswer askYesNoCancel(
+            QWidget* owner, const QString& caption, const QString& text) override
         {
             QMessageBox box(QMessageBox::Question, caption, text,
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
@@ -40,8 +41,8 @@ namespace {
             box.exec();
         }
 
-        std::optional<QString> openFileName(QWidget* owner,
-            const FileDialogRequest& request) override
+        std::optional<QString> openFileName(
+            QWidget* owner, const FileDialogRequest& request) override
         {
             QFileDialog dialog(owner, QString(), request.initialFolder, qtFilter(request.filter));
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -52,8 +53,8 @@ namespace {
             return dialog.selectedFiles().constFirst();
         }
 
-        std::optional<QString> saveFileName(QWidget* owner,
-            const FileDialogRequest& request) override
+        std::optional<QString> saveFileName(
+            QWidget* owner, const FileDialogRequest& request) override
         {
             QFileDialog dialog(owner, QString(), request.initialFolder, qtFilter(request.filter));
             dialog.setAcceptMode(QFileDialog::AcceptSave);

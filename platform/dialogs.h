@@ -21,14 +21,15 @@ struct FileDialogRequest {
     QString defaultExtension; // added to a chosen name that has none; empty for none
 };
 
-class Dialogs {
+class Dialogs
+{
 public:
     virtual ~Dialogs() = default;
 
     // A Yes/No/Cancel question with the question icon and Yes as the default button; Esc and
     // the close button answer Cancel.
-    virtual MessageAnswer askYesNoCancel(QWidget* owner, const QString& caption,
-        const QString& text)
+    virtual MessageAnswer askYesNoCancel(
+        QWidget* owner, const QString& caption, const QString& text)
         = 0;
     // The default error box.
     virtual void errorBox(QWidget* owner, const QString& caption, const QString& text) = 0;

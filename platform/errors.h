@@ -10,7 +10,8 @@ class QWidget;
 namespace platform {
 
 // A failure with the platform's own words, such as "Cannot open file /tmp/a.txt".
-class PlatformError : public std::runtime_error {
+class PlatformError : public std::runtime_error
+{
 public:
     explicit PlatformError(const QString& message);
     QString message() const { return m_message; }
