@@ -1,2 +1,94 @@
 // Scripted dialogs for tests.
 #include "testkit/scripted_dialogs.h"
+
+#include <QStringList>
+
+namespace testkit {
+
+ScriptedDialogs::ScriptedDialogs() { platform::setDialogs(this); }
+ScriptedDialogs::~ScriptedDialogs() { platform::setDialogs(nullptr); }
+
+QStringList ScriptedDialogs::errors() const
+{
+    QStringList messages;
+    for (const Request& request : requests) {
+        if (request.kind == Kind::Error)
+            messages << request.text;
+    }
+    return messages;
+}
+
+int ScriptedDialogs::count(Kind kind) const
+{
+    int n = 0;
+    for (const Request& request : requests)
+        n += request.kind == kind ? 1 : 0;
+    return n;
+}
+
+const ScriptedDialogs::Request* ScriptedDialogs::last(Kind kind) const
+{
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+        if (it->kind == kind)
+            return &*it;
+    }
+    return nullptr;
+}
+
+platform::MessageAnswer ScriptedDialogs::askYesNoCancel(
+    QWidget*, const QString& caption, const QString& text)
+{
+    requests.push_back({ Kind::Question, caption, text, {}, {}, {} });
+    return take(answers, platform::MessageAnswer::Cancel);
+}
+
+void ScriptedDialogs::errorBox(QWidget*, const QString& caption, const QString& text)
+{
+    requests.push_back({ Kind::Error, caption, text, {}, {}, {} });
+}
+
+std::optional<QString> ScriptedDialogs::openFileName(
+    QWidget*, const platform::FileDialogRequest& request)
+{
+    requests.push_back({ Kind::Open, {}, {}, request, {}, {} });
+    return take(files, std::optional<QString>());
+}
+
+std::optional<QString> ScriptedDialogs::saveFileName(
+    QWidget*, const platform::FileDialogRequest& request)
+{
+    requests.push_back({ Kind::Save, {}, {}, request, {}, {} });
+    return take(files, std::optional<QString>());
+}
+
+bool ScriptedDialogs::print(QWidget*, QPrinter&)
+{
+    requests.push_back({ Kind::Print, {}, {}, {}, {}, {} });
+    return take(prints, false);
+}
+
+bool ScriptedDialogs::printerSetup(QWidget*, QPrinter&)
+{
+    requests.push_back({ Kind::PrinterSetup, {}, {}, {}, {}, {} });
+    return take(prints, false);
+}
+
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& preset)
+{
+    requests.push_back({ Kind::Font, {}, {}, {}, preset, {} });
+    return take(fonts, std::optional<QFont>());
+}
+
+std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& preset)
+{
+    requests.push_back({ Kind::Color, {}, {}, {}, {}, preset });
+    return take(colors, std::optional<QColor>());
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& title)
+{
+    requests.push_back({ Kind::Folder, {}, title, {}, {}, {} });
+    return take(folders, std::optional<QString>());
+}
+
+} // namespace testkit

@@ -1,2 +1,72 @@
 // A dialog seam for tests: records every request and returns scripted answers.
 #pragma once
+
+#include "platform/dialogs.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace testkit {
+
+class ScriptedDialogs final : public platform::Dialogs
+{
+public:
+    enum class Kind { Question, Error, Open, Save, Print, PrinterSetup, Font, Color, Folder };
+
+    struct Request {
+        Kind kind;
+        QString caption;
+        QString text; // the question, the error's message, or the folder dialog's title
+        platform::FileDialogRequest file;
+        QFont font;
+        QColor color;
+    };
+
+    // Installs itself as the dialogs in use; the destructor puts the real ones back.
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers, taken in order; when none is left a question answers Cancel, a file, font, colour
+    // or folder dialog is cancelled, and a print dialog too.
+    std::deque<platform::MessageAnswer> answers;
+    std::deque<std::optional<QString>> files;
+    std::deque<bool> prints;
+    std::deque<std::optional<QFont>> fonts;
+    std::deque<std::optional<QColor>> colors;
+    std::deque<std::optional<QString>> folders;
+
+    std::vector<Request> requests;
+    // The messages of the error boxes shown, in order.
+    QStringList errors() const;
+    int count(Kind kind) const;
+    const Request* last(Kind kind) const;
+
+    platform::MessageAnswer askYesNoCancel(
+        QWidget* owner, const QString& caption, const QString& text) override;
+    void errorBox(QWidget* owner, const QString& caption, const QString& text) override;
+    std::optional<QString> openFileName(
+        QWidget* owner, const platform::FileDialogRequest& request) override;
+    std::optional<QString> saveFileName(
+        QWidget* owner, const platform::FileDialogRequest& request) override;
+    bool print(QWidget* owner, QPrinter& printer) override;
+    bool printerSetup(QWidget* owner, QPrinter& printer) override;
+    std::optional<QFont> chooseFont(QWidget* owner, const QFont& preset) override;
+    std::optional<QColor> chooseColor(QWidget* owner, const QColor& preset) override;
+    std::optional<QString> chooseFolder(QWidget* owner, const QString& title) override;
+
+private:
+    template <typename T> static T take(std::deque<T>& queue, T fallback)
+    {
+        if (queue.empty())
+            return fallback;
+        fallback = std::move(queue.front());
+        queue.pop_front();
+        return fallback;
+    }
+};
+
+} // namespace testkit

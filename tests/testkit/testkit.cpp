@@ -1,7 +1,15 @@
 // Shared helpers for the tests.
 #include "testkit/testkit.h"
 
+#include "editor/main_window.h"
+#include "help/help_window.h"
+#include "platform/application.h"
+#include "settings/settings_path.h"
+
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace testkit {
 
@@ -19,5 +27,82 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
 }
+
+Fixture::Fixture()
+    : m_previousFolder(QDir::currentPath())
+{
+    QDir::setCurrent(m_dir.path());
+    setSettingsFilePathOverride(iniPath());
+    platform::Application::reset();
+}
+
+Fixture::~Fixture()
+{
+    stop();
+    setSettingsFilePathOverride(QString());
+    QDir::setCurrent(m_previousFolder);
+}
+
+TForm1& Fixture::start(const QStringList& arguments, bool show)
+{
+    platform::Application::setTitle(AppTitle);
+    m_form = std::make_unique<TForm1>(arguments);
+    m_help = std::make_unique<TForm2>();
+    if (show && platform::Application::showMainForm()) {
+        m_form->show();
+        m_form->activateWindow();
+        QApplication::setActiveWindow(m_form.get());
+        m_form->REdit->setFocus();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            qWarning("the main window did not become active");
+    }
+    return *m_form;
+}
+
+void Fixture::stop()
+{
+    m_help.reset();
+    m_form.reset();
+}
+
+QString Fixture::path(const QString& name) const { return m_dir.filePath(name); }
+
+QString Fixture::write(const QString& name, const QByteArray& bytes) const
+{
+    writeBytes(path(name), bytes);
+    return path(name);
+}
+
+void Fixture::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = m_form->REdit;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+void Fixture::type(const QString& text)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = m_form->REdit;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c == u'\t')
+            QTest::keyClick(target, Qt::Key_Tab);
+        else if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else {
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(
+                QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+QString Fixture::panel(int index) const { return m_form->SBar->panelText(index); }
+
+QString Fixture::text() const { return m_form->REdit->toPlainText(); }
 
 } // namespace testkit

@@ -1,0 +1,131 @@
+// The File menu's commands, the save-changes prompt and the main window's close event.
+#include "editor/main_window.h"
+
+#include "help/help_window.h"
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool TForm1::SaveChangesPrompt()
+{
+    if (Changed != 1)
+        return true;
+    switch (platform::dialogs().askYesNoCancel(this, ProductTitle,
+        QStringLiteral("Сохранить изменения ") + FName + QStringLiteral(" ?"))) {
+    case platform::MessageAnswer::Cancel:
+        return false;
+    case platform::MessageAnswer::No:
+        return true;
+    case platform::MessageAnswer::Yes:
+        break;
+    }
+    N_SaveClick();
+    // A save that stored nothing (its Save As dialog cancelled) keeps the text: stop.
+    return Changed == 0;
+}
+
+QString TForm1::InitialFolder() const
+{
+    const QString folder = FolderPart(FName);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    if (!MyDir.isEmpty() && QFileInfo(MyDir).isDir())
+        return QFileInfo(MyDir).absoluteFilePath();
+    return QDir::currentPath();
+}
+
+void TForm1::N_NewClick()
+{
+    if (!SaveChangesPrompt())
+        return;
+    REdit->clearText();
+    FName = QStringLiteral("NoName");
+    FNameTitle();
+    Changed = 0;
+    TextChang();
+    PosCursor();
+    N_StatClick();
+}
+
+void TForm1::N_OpenClick()
+{
+    if (!SaveChangesPrompt())
+        return;
+    OpenFile();
+}
+
+void TForm1::OpenFile()
+{
+    OpenD.initialFolder = InitialFolder();
+    OpenD.fileName.clear();
+    const std::optional<QString> chosen = platform::dialogs().openFileName(this, OpenD);
+    if (!chosen)
+        return;
+    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    REdit->loadFromFile(path);
+    FName = path;
+    FNameTitle();
+    Changed = 0;
+    TextChang();
+    PosCursor();
+    N_StatClick();
+}
+
+void TForm1::N_SaveClick()
+{
+    if (FName == QLatin1String("NoName")) {
+        N_SaveAsClick();
+        return;
+    }
+    REdit->saveToFile(FName);
+    FNameTitle();
+    Changed = 0;
+    TextChang();
+    PosCursor();
+    N_StatClick();
+}
+
+void TForm1::N_SaveAsClick()
+{
+    SaveD.initialFolder = InitialFolder();
+    SaveD.fileName = FName;
+    const std::optional<QString> chosen = platform::dialogs().saveFileName(this, SaveD);
+    if (!chosen)
+        return;
+    const QString path = QFileInfo(platform::withDefaultExtension(*chosen, SaveD.defaultExtension))
+                             .absoluteFilePath();
+    // The new name is kept only once the text is stored under it.
+    const QString previous = FName;
+    FName = path;
+    try {
+        N_SaveClick();
+    } catch (...) {
+        FName = previous;
+        throw;
+    }
+}
+
+void TForm1::N_PrintSetupClick() { }
+
+void TForm1::N_PrintClick() { }
+
+void TForm1::N_CloseClick()
+{
+    if (isActiveWindow() || !Form2 || !Form2->isActiveWindow())
+        close();
+    else
+        Form2->close();
+}
+
+void TForm1::FormClose(TCloseAction& action)
+{
+    bool goOn = false;
+    if (!platform::runHandler([&] { goOn = SaveChangesPrompt(); }) || !goOn) {
+        action = TCloseAction::None;
+        return;
+    }
+    action = TCloseAction::Free;
+    if (!platform::runHandler([this] { SaveOptions(); }))
+        action = TCloseAction::None;
+}

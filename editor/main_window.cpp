@@ -1,0 +1,280 @@
+// TForm1's construction, start-up sequence, refresh routines and editor event handlers.
+#include "editor/main_window.h"
+
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "platform/ini_file.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+const QString ProductTitle = QStringLiteral("Tarvel Text Editor (Tarv)  ver 1.3.1");
+const QString AppTitle = QStringLiteral("Tarvel Text Editor  ver 1.3.1");
+
+QString FName = QStringLiteral("NoName");
+quint8 Changed = 0;
+quint8 InsertMode = 1;
+QString MyDir;
+TForm1* Form1 = nullptr;
+TForm2* Form2 = nullptr;
+
+namespace {
+const QString kNoName = QStringLiteral("NoName");
+const QString kModified = QStringLiteral("Изменен");
+const QString kInsert = QStringLiteral("Вставка");
+const QString kOverwrite = QStringLiteral("Замена");
+constexpr int kInsertKey = Qt::Key_Insert;
+
+enum Panel { CaretPanel = 0, StatPanel = 1, ModifiedPanel = 2, ModePanel = 3, NamePanel = 4 };
+}
+
+QString FileNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FolderPart(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+TForm1::TForm1(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent)
+{
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(AppTitle);
+    setMinimumWidth(185);
+    move(193, 114);
+    resize(592, 404);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    REdit = new ::REdit(client);
+    layout->addWidget(REdit, 1);
+    CreateStatusBar();
+    layout->addWidget(SBar);
+    setCentralWidget(client);
+
+    // Measures the standard line length; never shown.
+    Lab_Resize = new QLabel(QStringLiteral("1234567890"), this);
+    Lab_Resize->setObjectName(QStringLiteral("Lab_Resize"));
+    Lab_Resize->setFont(REdit->fontValue().toQFont());
+    Lab_Resize->move(0, 136);
+    Lab_Resize->adjustSize();
+    Lab_Resize->setVisible(false);
+
+    const QString filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+    OpenD.filter = filter;
+    SaveD.filter = filter;
+    SaveD.defaultExtension = QStringLiteral("txt");
+
+    CreateCommands();
+
+    connect(REdit, &::REdit::changed, this, &TForm1::REditChange);
+    connect(REdit, &::REdit::keyDown, this, &TForm1::REditKeyDown);
+    connect(REdit, &::REdit::keyPressed, this, &TForm1::REditKeyPress);
+    connect(REdit, &::REdit::keyUp, this, &TForm1::REditKeyUp);
+    connect(REdit, &::REdit::mouseUp, this, &TForm1::REditMouseDown);
+    connect(REdit, &::REdit::textNotFound, this, &TForm1::REditTextNotFound);
+    REdit->setFocus();
+
+    FormCreate(arguments);
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::CreateStatusBar()
+{
+    SBar = new platform::StatusBar(this);
+    SBar->setObjectName(QStringLiteral("SBar"));
+    SBar->addPanel(64, Qt::AlignHCenter, QStringLiteral("250 : 250"));
+    SBar->addPanel(96, Qt::AlignHCenter, QStringLiteral("15000 : 150000"));
+    SBar->addPanel(58, Qt::AlignHCenter, kModified);
+    SBar->addPanel(58, Qt::AlignHCenter, kInsert);
+    SBar->addPanel(58, Qt::AlignLeft, QStringLiteral(" C:\\Text.txt"));
+}
+
+namespace {
+
+// The program's arguments joined, each followed by one blank, and trimmed of characters with
+// codes of 32 or less at both ends.
+QString joinArguments(const QStringList& arguments, qsizetype from)
+{
+    QString joined;
+    for (qsizetype i = from; i < arguments.size(); ++i)
+        joined += arguments[i] + QLatin1Char(' ');
+    qsizetype begin = 0;
+    qsizetype end = joined.size();
+    while (begin < end && joined.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && joined.at(end - 1).unicode() <= 32)
+        --end;
+    return joined.mid(begin, end - begin);
+}
+
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+}
+
+void TForm1::FormCreate(const QStringList& arguments)
+{
+    InsertMode = 1;
+    REdit->clearText();
+    FName = kNoName;
+    const bool printMode
+        = !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
+    const QString path = joinArguments(arguments, printMode ? 1 : 0);
+    const QFileInfo file(path);
+    if (!path.isEmpty() && file.isFile()) {
+        if (printMode)
+            platform::Application::setShowMainForm(false);
+        try {
+            REdit->loadFromFile(file.absoluteFilePath());
+            FName = file.absoluteFilePath();
+            if (printMode) {
+                REdit->printWithTitle(FName);
+                platform::Application::terminate(0);
+            }
+        } catch (const platform::PlatformError& error) {
+            if (printMode) {
+                // Print mode ends with the error: on standard error, and in a box where a
+                // desktop shows one.
+                fprintf(stderr, "tarv: %s\n", qPrintable(error.message()));
+                if (hasDisplay())
+                    platform::showErrorBox(error.message());
+                platform::Application::terminate(1);
+            } else {
+                platform::showErrorBox(error.message());
+                REdit->clearText();
+                FName = kNoName;
+            }
+        }
+    }
+    platform::runHandler([this] { LoadOptions(); });
+    FNameTitle();
+    Changed = 0;
+    TextChang();
+    PosCursor();
+    N_StatClick();
+}
+
+void TForm1::FNameTitle()
+{
+    setWindowTitle(FileNamePart(FName) + QLatin1String(" - ") + ProductTitle);
+    platform::Application::setTitle(windowTitle());
+    SBar->setPanelText(NamePanel, QLatin1Char(' ') + FName);
+}
+
+void TForm1::TextChang()
+{
+    const bool modified = Changed == 1;
+    if (N_Save)
+        N_Save->setEnabled(modified);
+    if (TBut_Save)
+        TBut_Save->setEnabled(modified);
+    SBar->setPanelText(ModifiedPanel, modified ? kModified : QString());
+}
+
+void TForm1::FormShow()
+{
+    Changed = 0;
+    TextChang();
+}
+
+void TForm1::PosCursor()
+{
+    const REdit::CaretPos caret = REdit->caretPos();
+    SBar->setPanelText(CaretPanel,
+        QString::number(caret.line + 1) + QLatin1String(" : ") + QString::number(caret.column + 1));
+}
+
+void TForm1::N_StatClick()
+{
+    // The true number of characters other than line breaks, also when the last line has no
+    // line break and with word wrap on.
+    SBar->setPanelText(StatPanel,
+        QString::number(REdit->lineCount()) + QLatin1String(" : ")
+            + QString::number(REdit->characterCount()));
+}
+
+void TForm1::REditChange()
+{
+    if (Changed == 0) {
+        Changed = 1;
+        TextChang();
+    }
+    PosCursor();
+    SBar->setPanelText(StatPanel, QString());
+}
+
+void TForm1::REditKeyUp() { PosCursor(); }
+void TForm1::REditMouseDown() { PosCursor(); }
+void TForm1::FormResize() { PosCursor(); }
+
+void TForm1::REditKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key != kInsertKey
+        || (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    InsertMode = InsertMode == 1 ? 0 : 1;
+    SBar->setPanelText(ModePanel, InsertMode == 1 ? kInsert : kOverwrite);
+}
+
+void TForm1::REditKeyPress(QChar character)
+{
+    // Overwrite typing: the character after the caret is selected, so that the typed one
+    // replaces it. Backspace and Enter replace nothing.
+    if (character == u'\b' || character == u'\r' || character == u'\n')
+        return;
+    if (REdit->selLength() == 0 && InsertMode == 0)
+        REdit->setSelLength(1);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A close request queued behind one that already went ahead changes nothing.
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    TCloseAction action = TCloseAction::Hide;
+    FormClose(action);
+    if (action == TCloseAction::None) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+    QCoreApplication::quit();
+}

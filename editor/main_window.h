@@ -1,0 +1,177 @@
+// TForm1, the main window: menus, toolbar, the editing control REdit and the status bar, with
+// the program-wide document state that every handler reads and writes.
+#pragma once
+
+#include "editor/redit.h"
+#include "platform/dialogs.h"
+#include "platform/menu.h"
+#include "platform/status_bar.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QToolBar;
+class TForm1;
+class TForm2;
+
+namespace platform {
+class IniFile;
+}
+
+// "Tarvel Text Editor (Tarv)  ver 1.3.1" ends the caption and heads the prompts.
+extern const QString ProductTitle;
+// The application title until the first refresh, and the window's design-time caption.
+extern const QString AppTitle;
+
+// The document state, one document per run.
+extern QString FName; // full path of the file last loaded or stored, or "NoName"
+extern quint8 Changed; // 1 while the text differs from what was last cleared, loaded or stored
+extern quint8 InsertMode; // 1 insert, 0 overwrite
+extern QString MyDir; // the documents folder, offered by the file dialogs
+extern TForm1* Form1;
+extern TForm2* Form2;
+
+// What the close event tells the window to do.
+enum class TCloseAction { None, Hide, Free, Minimize };
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Creates the window and runs its start-up sequence (FormCreate) with these arguments.
+    explicit TForm1(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components, in the order the window declares them.
+    platform::MenuItem* N_File = nullptr;
+    platform::MenuItem* N_New = nullptr;
+    platform::MenuItem* N_Open = nullptr;
+    platform::MenuItem* N_Open2 = nullptr;
+    platform::MenuItem* N_Save = nullptr;
+    platform::MenuItem* N_Save2 = nullptr;
+    platform::MenuItem* N_SaveAs = nullptr;
+    platform::MenuItem* N_PrintSetup = nullptr;
+    platform::MenuItem* N_Print = nullptr;
+    platform::MenuItem* N_Close = nullptr;
+    platform::MenuItem* N_Edit = nullptr;
+    platform::MenuItem* N_Undo = nullptr;
+    platform::MenuItem* N_Redo = nullptr;
+    platform::MenuItem* N_Cut = nullptr;
+    platform::MenuItem* N_Copy = nullptr;
+    platform::MenuItem* N_Paste = nullptr;
+    platform::MenuItem* N_Paste2 = nullptr;
+    platform::MenuItem* N_Del = nullptr;
+    platform::MenuItem* N_DelStr = nullptr;
+    platform::MenuItem* N_SelAll = nullptr;
+    platform::MenuItem* N_Date = nullptr;
+    platform::MenuItem* N_Stat = nullptr;
+    platform::MenuItem* N_Wrap = nullptr;
+    platform::MenuItem* N_Poisk = nullptr;
+    platform::MenuItem* N_Find = nullptr;
+    platform::MenuItem* N_Find2 = nullptr;
+    platform::MenuItem* N_FindNext = nullptr;
+    platform::MenuItem* N_Replace = nullptr;
+    platform::MenuItem* N_Option = nullptr;
+    platform::MenuItem* N_Font = nullptr;
+    platform::MenuItem* N_ColFont = nullptr;
+    platform::MenuItem* N_ColBack = nullptr;
+    platform::MenuItem* N_MaxMin = nullptr;
+    platform::MenuItem* N_Resize = nullptr;
+    platform::MenuItem* N_Docs = nullptr;
+    platform::MenuItem* N_Help = nullptr;
+    platform::MenuItem* N_Help2 = nullptr;
+    platform::MenuItem* N_Site = nullptr;
+    platform::MenuItem* N_WrapP = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    platform::ToolButton* TBut_Save = nullptr;
+    platform::FileDialogRequest OpenD;
+    platform::FileDialogRequest SaveD;
+    ::REdit* REdit = nullptr;
+    std::unique_ptr<platform::MenuItem> MainMenu1; // the main menu's top-level items
+    std::unique_ptr<platform::MenuItem> PopupMenu1; // the editor's context menu
+    std::vector<std::unique_ptr<platform::ToolButton>> ToolButtons; // ToolBar1's buttons, in order
+    platform::StatusBar* SBar = nullptr;
+    QLabel* Lab_Resize = nullptr;
+
+    // File commands.
+    void N_NewClick();
+    void N_OpenClick();
+    void OpenFile();
+    void N_SaveClick();
+    void N_SaveAsClick();
+    void N_PrintSetupClick();
+    void N_PrintClick();
+    void N_CloseClick();
+    // Edit commands.
+    void N_UndoClick();
+    void N_RedoClick();
+    void N_CutClick();
+    void N_CopyClick();
+    void N_PasteClick();
+    void N_DelClick();
+    void N_DelStrClick();
+    void N_SelAllClick();
+    void N_DateClick();
+    void N_StatClick();
+    void N_WrapClick();
+    // Search commands.
+    void N_FindClick();
+    void N_FindNextClick();
+    void N_ReplaceClick();
+    void REditTextNotFound(const QString& text);
+    // Appearance and window commands.
+    void N_FontClick();
+    void N_ColFontClick();
+    void N_ColBackClick();
+    void N_MaxMinClick();
+    void N_ResizeClick();
+    void N_DocsClick();
+    // Help commands.
+    void N_HelpClick();
+    void N_SiteClick();
+    // Start-up and the refresh routines.
+    void FormCreate(const QStringList& arguments);
+    void FNameTitle();
+    void TextChang();
+    void FormShow();
+    void PosCursor();
+    void REditChange();
+    void REditKeyUp();
+    void REditMouseDown();
+    void FormResize();
+    void REditKeyPress(QChar character);
+    void REditKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormClose(TCloseAction& action);
+    // Settings.
+    void LoadOptions();
+    void SaveOptions();
+
+    // The save-changes prompt: true when the calling operation goes on.
+    bool SaveChangesPrompt();
+    // The initial folder of the file dialogs.
+    QString InitialFolder() const;
+
+    // The settings object, open from start-up until a close goes ahead.
+    std::unique_ptr<platform::IniFile> IniFile;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Builds the menus, the context menu and the toolbar from the command table.
+    void CreateCommands();
+    void CreateStatusBar();
+
+    bool m_shown = false;
+    bool m_closed = false; // a close went ahead; later close requests are ignored
+};
+
+// The file-name part of a path: the text after its last slash.
+QString FileNamePart(const QString& path);
+// The folder part of a path: everything up to and including its last slash.
+QString FolderPart(const QString& path);
