@@ -18,85 +18,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("section");
-        QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("result");
-        // Every row reads with the default "dflt".
-        QTest::newRow("empty file") << QByteArray() << "Option"
-                                    << "MyDir"
-                                    << "dflt";
-        QTest::newRow("no section") << QByteArray("[Other]\nMyDir=x\n") << "Option"
-                                    << "MyDir"
-                                    << "dflt";
-        QTest::newRow("no key") << QByteArray("[Option]\nMyDirs=x\n") << "Option"
-                                << "MyDir"
-                                << "dflt";
-        QTest::newRow("names in any case") << QByteArray("[oPTION]\nmydir=x\n") << "Option"
-                                           << "MYDIR"
-                                           << "x";
-        QTest::newRow("blanks around names and value")
-            << QByteArray("  [ Option ]  \n\t MyDir \t=  a b \t\n") << "Option"
-            << "MyDir"
-            << "a b";
-        QTest::newRow("empty value") << QByteArray("[Option]\nMyDir=\n") << "Option"
-                                     << "MyDir"
-                                     << "";
-        QTest::newRow("value holds =") << QByteArray("[Option]\nMyDir=a=b\n") << "Option"
-                                       << "MyDir"
-                                       << "a=b";
-        QTest::newRow("first key wins") << QByteArray("[Option]\nMyDir=1\nMyDir=2\n") << "Option"
-                                        << "MyDir"
-                                        << "1";
-        QTest::newRow("key of a later section of the same name")
-            << QByteArray("[Option]\nA=1\n[Other]\nMyDir=2\n[OPTION]\nMyDir=3\n") << "Option"
-            << "MyDir"
-            << "3";
-        QTest::newRow("key before any section") << QByteArray("MyDir=1\n[Option]\n") << "Option"
-                                                << "MyDir"
-                                                << "dflt";
-        QTest::newRow("comment") << QByteArray("[Option]\n;MyDir=1\n  ; MyDir=2\n") << "Option"
-                                 << "MyDir"
-                                 << "dflt";
-        QTest::newRow("double quotes") << QByteArray("[Option]\nMyDir=\" a \"\n") << "Option"
-                                       << "MyDir"
-                                       << " a ";
-        QTest::newRow("single quotes") << QByteArray("[Option]\nMyDir='a'\n") << "Option"
-                                       << "MyDir"
-                                       << "a";
-        QTest::newRow("unmatched quotes") << QByteArray("[Option]\nMyDir=\"a'\n") << "Option"
-                                          << "MyDir"
-                                          << "\"a'";
-        QTest::newRow("CR LF") << QByteArray("[Option]\r\nMyDir=x\r\nB=y\r\n") << "Option"
-                               << "MyDir"
-                               << "x";
-        QTest::newRow("no final line break") << QByteArray("[Option]\nMyDir=x") << "Option"
-                                             << "MyDir"
-                                             << "x";
-        QTest::newRow("text after the header")
-            << QByteArray("[Option] ; main\nMyDir=x\n") << "Option"
-            << "MyDir"
-            << "x";
-        QTest::newRow("UTF-8 with byte-order mark")
-            << QByteArray("\xEF\xBB\xBF[Option]\nMyDir=\xD0\x94\n") << "Option"
-            << "MyDir" << QString::fromUtf16(u"\u0414");
-        QTest::newRow("not UTF-8: Windows-1251")
-            << QByteArray("[Option]\nMyDir=C:\\\xC4\xEE\xEA\n") << "Option"
-            << "MyDir" << QString::fromUtf16(u"C:\\\u0414\u043E\u043A");
-        QTest::newRow("section name in Windows-1251")
-            << QByteArray("[\xCE\xEF\xF6\xE8\xE8]\nA=1\n")
-            << QString::fromUtf16(u"\u041E\u043F\u0446\u0438\u0438") << "A"
-            << "1";
+        // Every row reads key "MyDir" with the default "dflt".
+        const auto row = [](const char* name, const QByteArray& file, const QString& result,
+                             const QString& section = QStringLiteral("Option")) {
+            QTest::newRow(name) << file << section << result;
+        };
+        row("empty file", "", "dflt");
+        row("no section", "[Other]\nMyDir=x\n", "dflt");
+        row("no key", "[Option]\nMyDirs=x\n", "dflt");
+        row("names in any case", "[oPTION]\nmYdIR=x\n", "x");
+        row("blanks around names and value", "  [ Option ]  \n\t MyDir \t=  a b \t\n", "a b");
+        row("empty value", "[Option]\nMyDir=\n", "");
+        row("value holds =", "[Option]\nMyDir=a=b\n", "a=b");
+        row("first key wins", "[Option]\nMyDir=1\nMyDir=2\n", "1");
+        row("key of a later section of the same name",
+            "[Option]\nA=1\n[Other]\nMyDir=2\n[OPTION]\nMyDir=3\n", "3");
+        row("key before any section", "MyDir=1\n[Option]\n", "dflt");
+        row("comments", "[Option]\n;MyDir=1\n  ; MyDir=2\n", "dflt");
+        row("line without =", "[Option]\nMyDir\n", "dflt");
+        row("double quotes", "[Option]\nMyDir=\" a \"\n", " a ");
+        row("single quotes", "[Option]\nMyDir='a'\n", "a");
+        row("unmatched quotes", "[Option]\nMyDir=\"a'\n", "\"a'");
+        row("CR LF", "[Option]\r\nMyDir=x\r\nB=y\r\n", "x");
+        row("no final line break", "[Option]\nMyDir=x", "x");
+        row("text after the header", "[Option] ; main\nMyDir=x\n", "x");
+        row("UTF-8 with byte-order mark", "\xEF\xBB\xBF[Option]\nMyDir=\xD0\x94\n",
+            QString::fromUtf16(u"\u0414"));
+        row("not UTF-8: Windows-1251", "[Option]\nMyDir=C:\\\xC4\xEE\xEA\n",
+            QString::fromUtf16(u"C:\\\u0414\u043E\u043A"));
+        row("section name in Windows-1251", "[\xCE\xEF\xF6\xE8\xE8]\nMyDir=1\n", "1",
+            QString::fromUtf16(u"\u041E\u043F\u0446\u0438\u0438"));
     }
 
     void read()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, section);
-        QFETCH(QString, key);
         QFETCH(QString, result);
         QTemporaryDir dir;
         const IniFile ini(dir.filePath("Tarv.ini"));
         testkit::writeBytes(ini.path(), file);
-        QCOMPARE(ini.readString(section, key, "dflt"), result);
+        QCOMPARE(ini.readString(section, "MyDir", "dflt"), result);
     }
 
     void longValuesAreCut()
@@ -125,53 +88,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
         // Every row writes into section "Option".
-        QTest::newRow("empty file") << QByteArray() << "MyDir"
-                                    << "x" << QByteArray("[Option]\nMyDir=x\n");
-        QTest::newRow("value replaced in place, layout kept")
-            << QByteArray("; top\n[option]\n  mydir =  old value  \nB=1\n") << "MyDir"
-            << "new" << QByteArray("; top\n[option]\n  mydir =  new\nB=1\n");
-        QTest::newRow("empty value replaced") << QByteArray("[Option]\nMyDir=\nB=1\n") << "MyDir"
-                                              << "x" << QByteArray("[Option]\nMyDir=x\nB=1\n");
-        QTest::newRow("first of two keys replaced")
-            << QByteArray("[Option]\nMyDir=1\nMyDir=2\n") << "MyDir"
-            << "x" << QByteArray("[Option]\nMyDir=x\nMyDir=2\n");
-        QTest::newRow("new key after the section's last key")
-            << QByteArray("[Option]\nA=1\n\n; help window\n[Help]\nC=2\n") << "MyDir"
-            << "x" << QByteArray("[Option]\nA=1\nMyDir=x\n\n; help window\n[Help]\nC=2\n");
-        QTest::newRow("new key in a section without keys")
-            << QByteArray("[Option]\n\n[Help]\n") << "MyDir"
-            << "x" << QByteArray("[Option]\nMyDir=x\n\n[Help]\n");
-        QTest::newRow("new key goes to the first section of the name")
-            << QByteArray("[Option]\nA=1\n[Other]\n[Option]\nB=2\n") << "MyDir"
-            << "x" << QByteArray("[Option]\nA=1\nMyDir=x\n[Other]\n[Option]\nB=2\n");
-        QTest::newRow("key of a later section of the same name replaced")
-            << QByteArray("[Option]\nA=1\n[Option]\nMyDir=2\n") << "MyDir"
-            << "x" << QByteArray("[Option]\nA=1\n[Option]\nMyDir=x\n");
-        QTest::newRow("last line without a line break")
-            << QByteArray("[Option]\nA=1") << "MyDir"
-            << "x" << QByteArray("[Option]\nA=1\nMyDir=x\n");
-        QTest::newRow("new section after a blank line")
-            << QByteArray("[Other]\nA=1") << "MyDir"
-            << "x" << QByteArray("[Other]\nA=1\n\n[Option]\nMyDir=x\n");
-        QTest::newRow("new section after trailing blank lines")
-            << QByteArray("[Other]\nA=1\n\n") << "MyDir"
-            << "x" << QByteArray("[Other]\nA=1\n\n[Option]\nMyDir=x\n");
-        QTest::newRow("CR LF kept")
-            << QByteArray("[Option]\r\nA=1\r\n\r\n[Other]\r\n") << "MyDir"
-            << "x" << QByteArray("[Option]\r\nA=1\r\nMyDir=x\r\n\r\n[Other]\r\n");
-        QTest::newRow("CR LF for a new section")
-            << QByteArray("[Other]\r\nA=1\r\n") << "MyDir"
-            << "x" << QByteArray("[Other]\r\nA=1\r\n\r\n[Option]\r\nMyDir=x\r\n");
-        QTest::newRow("line breaks in a value become blanks")
-            << QByteArray("[Option]\nA=1\n") << "A"
-            << "x\r\n[Option]\nA=2" << QByteArray("[Option]\nA=x  [Option] A=2\n");
-        QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[Option]\nA=1\n") << "A"
-                                              << "2" << QByteArray("\xEF\xBB\xBF[Option]\nA=2\n");
-        QTest::newRow("Windows-1251 file written back as UTF-8")
-            << QByteArray("; \xCF\xF0\xE8\xE2\xE5\xF2\n[Option]\nA=1\n") << "A"
-            << QString::fromUtf16(u"\u0414")
-            << QByteArray(
-                   "; \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n[Option]\nA=\xD0\x94\n");
+        const auto row = [](const char* name, const QByteArray& before, const QString& key,
+                             const QString& value, const QByteArray& after) {
+            QTest::newRow(name) << before << key << value << after;
+        };
+        row("no file", "", "MyDir", "x", "[Option]\nMyDir=x\n");
+        row("value replaced in place, layout kept",
+            "; top\n[option]\n  mydir =  old value  \nB=1\n", "MyDir", "new",
+            "; top\n[option]\n  mydir =  new\nB=1\n");
+        row("empty value replaced", "[Option]\nMyDir=\nB=1\n", "MyDir", "x",
+            "[Option]\nMyDir=x\nB=1\n");
+        row("first of two keys replaced", "[Option]\nMyDir=1\nMyDir=2\n", "MyDir", "x",
+            "[Option]\nMyDir=x\nMyDir=2\n");
+        row("new key after the section's last key", "[Option]\nA=1\n\n; help window\n[Help]\nC=2\n",
+            "MyDir", "x", "[Option]\nA=1\nMyDir=x\n\n; help window\n[Help]\nC=2\n");
+        row("new key in a section without keys", "[Option]\n\n[Help]\n", "MyDir", "x",
+            "[Option]\nMyDir=x\n\n[Help]\n");
+        row("new key goes to the first section of the name",
+            "[Option]\nA=1\n[Other]\n[Option]\nB=2\n", "MyDir", "x",
+            "[Option]\nA=1\nMyDir=x\n[Other]\n[Option]\nB=2\n");
+        row("key of a later section of the same name replaced",
+            "[Option]\nA=1\n[Option]\nMyDir=2\n", "MyDir", "x",
+            "[Option]\nA=1\n[Option]\nMyDir=x\n");
+        row("last line without a line break", "[Option]\nA=1", "MyDir", "x",
+            "[Option]\nA=1\nMyDir=x\n");
+        row("new section after a blank line", "[Other]\nA=1", "MyDir", "x",
+            "[Other]\nA=1\n\n[Option]\nMyDir=x\n");
+        row("new section after trailing blank lines", "[Other]\nA=1\n\n", "MyDir", "x",
+            "[Other]\nA=1\n\n[Option]\nMyDir=x\n");
+        row("CR LF kept", "[Option]\r\nA=1\r\n\r\n[Other]\r\n", "MyDir", "x",
+            "[Option]\r\nA=1\r\nMyDir=x\r\n\r\n[Other]\r\n");
+        row("CR LF for a new section", "[Other]\r\nA=1\r\n", "MyDir", "x",
+            "[Other]\r\nA=1\r\n\r\n[Option]\r\nMyDir=x\r\n");
+        row("line breaks in a value become blanks", "[Option]\nA=1\n", "A", "x\r\n[Option]\nA=2",
+            "[Option]\nA=x  [Option] A=2\n");
+        row("byte-order mark kept", "\xEF\xBB\xBF[Option]\nA=1\n", "A", "2",
+            "\xEF\xBB\xBF[Option]\nA=2\n");
+        row("Windows-1251 file written back as UTF-8",
+            "; \xCF\xF0\xE8\xE2\xE5\xF2\n[Option]\nA=1\n", "A", QString::fromUtf16(u"\u0414"),
+            "; \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n[Option]\nA=\xD0\x94\n");
     }
 
     void write()
