@@ -24,6 +24,11 @@ QString cannotCreateFile(const QString& path)
     return QStringLiteral("Cannot create file %1").arg(path);
 }
 
+QString unableToWriteTo(const QString& path)
+{
+    return QStringLiteral("Unable to write to %1").arg(path);
+}
+
 void showErrorBox(const QString& message)
 {
     dialogs().errorBox(QApplication::activeWindow(), Application::title(), message);

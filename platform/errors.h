@@ -23,6 +23,7 @@ private:
 // "Cannot open file %s" with the path in place of %s; likewise the others.
 QString cannotOpenFile(const QString& path);
 QString cannotCreateFile(const QString& path);
+QString unableToWriteTo(const QString& path);
 
 // Runs one handler. A PlatformError (or any other exception) ends the handler at its step and
 // is shown in the default error box, captioned with the application title; the program goes on.
