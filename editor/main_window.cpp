@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -84,6 +85,11 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     connect(REdit, &::REdit::keyUp, this, &TForm1::REditKeyUp);
     connect(REdit, &::REdit::mouseUp, this, &TForm1::REditMouseDown);
     connect(REdit, &::REdit::textNotFound, this, &TForm1::REditTextNotFound);
+    connect(REdit, &::REdit::countingProgress, this, &TForm1::ShowCountingProgress);
+    m_resizeSettle = new QTimer(this);
+    m_resizeSettle->setSingleShot(true);
+    m_resizeSettle->setInterval(150);
+    connect(m_resizeSettle, &QTimer::timeout, this, &TForm1::PosCursor);
     REdit->setFocus();
 
     FormCreate(arguments);
@@ -225,7 +231,33 @@ void TForm1::REditChange()
 
 void TForm1::REditKeyUp() { PosCursor(); }
 void TForm1::REditMouseDown() { PosCursor(); }
-void TForm1::FormResize() { PosCursor(); }
+void TForm1::FormResize()
+{
+    if (REdit->caretPosReady()) {
+        m_resizeSettle->stop();
+        PosCursor();
+    } else {
+        m_resizeSettle->start();
+    }
+}
+
+void TForm1::ShowCountingProgress(int percent)
+{
+    // A long count of display lines shows how far it got in the statistics panel, which
+    // gets its own text back (or the count, from N_StatClick) when the count is done.
+    if (percent >= 100) {
+        if (m_counting)
+            SBar->setPanelText(StatPanel, m_statBeforeCounting);
+        m_counting = false;
+        return;
+    }
+    if (!m_counting) {
+        m_counting = true;
+        m_statBeforeCounting = SBar->panelText(StatPanel);
+    }
+    SBar->setPanelText(StatPanel, QStringLiteral("Строки: %1%").arg(percent));
+    SBar->repaint();
+}
 
 void TForm1::REditKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {

@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class TForm1;
+class QTimer;
 class TForm2;
 
 namespace platform {
@@ -166,8 +167,14 @@ private:
     // Builds the menus, the context menu and the toolbar from the command table.
     void CreateCommands();
     void CreateStatusBar();
+    void ShowCountingProgress(int percent);
 
     bool m_shown = false;
+    // While the window is being resized with word wrap on, the caret panel waits for the
+    // resizing to settle when its display line would take longer than a moment to find.
+    QTimer* m_resizeSettle = nullptr;
+    bool m_counting = false;
+    QString m_statBeforeCounting;
     bool m_closed = false; // a close went ahead; later close requests are ignored
 };
 

@@ -6,14 +6,18 @@
 #include "platform/printer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextDocumentLayout>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 namespace {
 
@@ -60,6 +64,10 @@ REdit::REdit(QWidget* parent)
     setFontValue(m_font);
     applyColors();
     connect(this, &QPlainTextEdit::textChanged, this, &REdit::changed);
+    m_backgroundTimer = new QTimer(this);
+    m_backgroundTimer->setSingleShot(true);
+    m_backgroundTimer->setInterval(0);
+    connect(m_backgroundTimer, &QTimer::timeout, this, &REdit::countInBackground);
     connect(document(), &QTextDocument::contentsChange, this, &REdit::onContentsChange);
 }
 
@@ -148,19 +156,24 @@ qreal REdit::layoutWidth() const
     return viewport()->width();
 }
 
+qreal REdit::availableWidth() const
+{
+    // The same width as the plain-text document layout gives each line.
+    qreal available = layoutWidth();
+    if (available <= 0)
+        available = qreal(INT_MAX);
+    return available - 2 * document()->documentMargin();
+}
+
 void REdit::layoutBlock(const QTextBlock& block, QTextLayout& layout) const
 {
     // The same steps as the plain-text document layout, so that the count matches the screen.
     const QTextDocument* doc = document();
-    const qreal margin = doc->documentMargin();
-    qreal available = layoutWidth();
-    if (available <= 0)
-        available = qreal(INT_MAX);
-    available -= 2 * margin;
     layout.setText(block.text());
     layout.setFont(block.charFormat().font());
     layout.setTextOption(doc->defaultTextOption());
     layout.setCacheEnabled(false);
+    const qreal available = availableWidth();
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
@@ -172,44 +185,206 @@ void REdit::layoutBlock(const QTextBlock& block, QTextLayout& layout) const
     layout.endLayout();
 }
 
+const QTextLayout& REdit::blockLayout(const QTextBlock& block) const
+{
+    // The caret's block is asked for several times per key: its line count, its line, its
+    // column. Laying out a long line once instead of three times matters.
+    const qreal width = availableWidth();
+    if (!m_layout || m_layoutBlock != block.blockNumber() || m_layoutRevision != m_revision
+        || m_layoutWidth != width || m_layout->font() != block.charFormat().font()) {
+        m_layout = std::make_unique<QTextLayout>();
+        layoutBlock(block, *m_layout);
+        m_layoutBlock = block.blockNumber();
+        m_layoutRevision = m_revision;
+        m_layoutWidth = width;
+    }
+    return *m_layout;
+}
+
 void REdit::invalidateLineCache() const
 {
-    m_cachedWidth = layoutWidth();
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
-        block.setUserState(-1);
+    m_indexWidth = -1;
+    m_layout.reset();
+    syncLineIndex();
+    scheduleBackgroundCount();
+}
+
+void REdit::syncLineIndex() const
+{
+    const QTextDocument* doc = document();
+    const qreal width = layoutWidth();
+    const qreal tabStop = doc->defaultTextOption().tabStopDistance();
+    const QFont font = doc->defaultFont();
+    if (width == m_indexWidth && tabStop == m_indexTabStop && font == m_indexFont
+        && m_lineIndex.size() == doc->blockCount())
+        return;
+    if (font != m_indexFont || tabStop != m_indexTabStop) {
+        m_advances.assign(0x0590, -1.0F);
+        m_maxAdvance = 0;
+    }
+    m_indexWidth = width;
+    m_indexTabStop = tabStop;
+    m_indexFont = font;
+    m_lineIndex.reset(doc->blockCount());
+    m_backgroundNext = 0;
 }
 
 void REdit::onContentsChange(int position, int, int added)
 {
+    ++m_revision;
     const QTextDocument* doc = document();
-    QTextBlock block = doc->findBlock(position);
-    const QTextBlock last = doc->findBlock(position + added);
-    for (; block.isValid(); block = block.next()) {
-        block.setUserState(-1);
-        if (block == last)
-            break;
+    const int oldCount = m_lineIndex.size();
+    const int newCount = doc->blockCount();
+    const int first = doc->findBlock(position).blockNumber();
+    QTextBlock lastBlock = doc->findBlock(position + added);
+    if (!lastBlock.isValid())
+        lastBlock = doc->lastBlock();
+    const int newRange = lastBlock.blockNumber() - first + 1;
+    const int oldRange = newRange - (newCount - oldCount);
+    if (first < 0 || newRange < 1 || oldRange < 0 || first + oldRange > oldCount) {
+        // Not a change this can follow: count everything again.
+        m_lineIndex.reset(newCount);
+        m_backgroundNext = 0;
+    } else {
+        m_lineIndex.splice(first, oldRange, newRange);
+        m_backgroundNext = qMin(m_backgroundNext, first);
     }
+    scheduleBackgroundCount();
+}
+
+bool REdit::surelyOneLine(QStringView text, const QFont& font, qreal available) const
+{
+    if (m_advances.empty())
+        return false;
+    // Kerning and rounding move a line's width by far less than this margin.
+    const qreal limit = (available - 2 * m_maxAdvance - 4) / 1.05;
+    if (limit <= 0)
+        return false;
+    qreal tabStop = m_indexTabStop > 0 ? m_indexTabStop : 80;
+    qreal width = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == u'\t') {
+            width += tabStop;
+        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= 0x0590
+            || (u >= 0x0300 && u < 0x0370) || (u >= 0x0483 && u < 0x048A)) {
+            // Controls, soft hyphens, combining marks, other scripts: the layout decides.
+            return false;
+        } else {
+            float& advance = m_advances[u];
+            if (advance < 0) {
+                advance = float(QFontMetricsF(font).horizontalAdvance(QString(ch)));
+                m_maxAdvance = qMax(m_maxAdvance, advance);
+                if (m_maxAdvance * 2 + 4 >= available)
+                    return false;
+            }
+            width += advance;
+        }
+        if (width > limit)
+            return false;
+    }
+    return true;
+}
+
+int REdit::measureBlock(const QTextBlock& block) const
+{
+    const QFont font = block.charFormat().font();
+    if (font == m_indexFont && surelyOneLine(block.text(), font, availableWidth()))
+        return 1;
+    if (m_layout && m_layoutBlock == block.blockNumber() && m_layoutRevision == m_revision
+        && m_layoutWidth == availableWidth())
+        return qMax(1, m_layout->lineCount());
+    QTextLayout layout;
+    layoutBlock(block, layout);
+    return qMax(1, layout.lineCount());
 }
 
 int REdit::blockLines(const QTextBlock& block) const
 {
     if (!wordWrap())
         return 1;
-    if (m_cachedWidth != layoutWidth())
-        invalidateLineCache();
-    const int cached = block.userState();
-    if (cached > 0)
-        return cached;
-    int lines = 0;
-    if (const QTextLayout* shown = block.layout(); shown && shown->lineCount() > 0) {
-        lines = shown->lineCount();
-    } else {
-        QTextLayout layout;
-        layoutBlock(block, layout);
-        lines = qMax(1, layout.lineCount());
+    syncLineIndex();
+    const int number = block.blockNumber();
+    int lines = m_lineIndex.get(number);
+    if (lines == 0) {
+        lines = measureBlock(block);
+        m_lineIndex.set(number, lines);
     }
-    QTextBlock(block).setUserState(lines);
     return lines;
+}
+
+void REdit::countBlocksBefore(int end) const
+{
+    syncLineIndex();
+    int todo = m_lineIndex.unknownBefore(end);
+    if (todo == 0)
+        return;
+    const int total = todo;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 shown = 0;
+    bool busy = false;
+    int number = m_lineIndex.nextUnknown(0);
+    QTextBlock block = document()->findBlockByNumber(number);
+    for (; number < end && todo > 0 && block.isValid(); ++number, block = block.next()) {
+        if (m_lineIndex.get(number) != 0)
+            continue;
+        m_lineIndex.set(number, measureBlock(block));
+        --todo;
+        if ((todo & 255) == 0 && timer.elapsed() - shown >= 100) {
+            // Longer than a moment: the window says it is busy and how far it got.
+            shown = timer.elapsed();
+            if (!busy) {
+                busy = true;
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+            Q_EMIT const_cast<REdit*>(this)->countingProgress(
+                int(qint64(total - todo) * 100 / total) % 100);
+        }
+    }
+    if (busy) {
+        QGuiApplication::restoreOverrideCursor();
+        Q_EMIT const_cast<REdit*>(this)->countingProgress(100);
+    }
+}
+
+void REdit::scheduleBackgroundCount() const
+{
+    if (m_backgroundTimer && wordWrap() && isVisible() && !m_backgroundTimer->isActive())
+        m_backgroundTimer->start();
+}
+
+void REdit::countInBackground()
+{
+    // Idle-time chunks short enough that keys and paints go through between them.
+    if (!wordWrap())
+        return;
+    syncLineIndex();
+    if (m_lineIndex.unknownTotal() == 0)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    int number = m_lineIndex.nextUnknown(qBound(0, m_backgroundNext, m_lineIndex.size()));
+    if (number >= m_lineIndex.size())
+        number = m_lineIndex.nextUnknown(0);
+    QTextBlock block = document()->findBlockByNumber(number);
+    for (; block.isValid(); ++number, block = block.next()) {
+        if (m_lineIndex.get(number) == 0)
+            m_lineIndex.set(number, measureBlock(block));
+        if ((number & 63) == 0 && timer.elapsed() >= 8)
+            break;
+    }
+    m_backgroundNext = number;
+    if (m_lineIndex.unknownTotal() > 0)
+        m_backgroundTimer->start();
+}
+
+bool REdit::caretPosReady() const
+{
+    if (!wordWrap())
+        return true;
+    syncLineIndex();
+    return m_lineIndex.unknownBefore(textCursor().block().blockNumber()) == 0;
 }
 
 namespace {
@@ -226,15 +401,11 @@ int REdit::displayLineOf(int position) const
     const QTextBlock target = document()->findBlock(position);
     if (!wordWrap())
         return target.blockNumber();
-    int line = 0;
-    for (QTextBlock block = document()->firstBlock(); block.isValid() && block != target;
-         block = block.next())
-        line += blockLines(block);
+    countBlocksBefore(target.blockNumber());
+    const int line = int(m_lineIndex.linesBefore(target.blockNumber()));
     if (blockLines(target) == 1)
         return line;
-    QTextLayout layout;
-    layoutBlock(target, layout);
-    return line + lineInLayout(layout, position - target.position());
+    return line + lineInLayout(blockLayout(target), position - target.position());
 }
 
 int REdit::lineCount() const
@@ -243,10 +414,8 @@ int REdit::lineCount() const
     const bool lastEmpty = doc->lastBlock().length() == 1;
     if (!wordWrap())
         return doc->blockCount() - (lastEmpty ? 1 : 0);
-    int lines = 0;
-    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next())
-        lines += blockLines(block);
-    return lines - (lastEmpty ? 1 : 0);
+    countBlocksBefore(doc->blockCount());
+    return int(m_lineIndex.totalLines()) - (lastEmpty ? 1 : 0);
 }
 
 REdit::CaretPos REdit::caretPos() const
@@ -257,10 +426,9 @@ REdit::CaretPos REdit::caretPos() const
     const int inBlock = position - block.position();
     if (!wordWrap() || blockLines(block) == 1)
         return { displayLineOf(position), inBlock };
-    QTextLayout layout;
-    layoutBlock(block, layout);
-    const QTextLine line = layout.lineAt(lineInLayout(layout, inBlock));
-    return { displayLineOf(position), inBlock - line.textStart() };
+    const QTextLayout& layout = blockLayout(block);
+    const int lineStart = layout.lineAt(lineInLayout(layout, inBlock)).textStart();
+    return { displayLineOf(position), inBlock - lineStart };
 }
 
 void REdit::deleteLine(int n)
@@ -268,36 +436,39 @@ void REdit::deleteLine(int n)
     if (n < 0)
         return;
     QTextDocument* doc = document();
-    int first = 0;
-    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
-        const int lines = blockLines(block);
-        if (n >= first + lines) {
-            first += lines;
-            continue;
-        }
-        int start = block.position();
-        int end = block.position() + block.length() - 1; // the block's characters
-        if (lines > 1) {
-            QTextLayout layout;
-            layoutBlock(block, layout);
-            const int k = n - first;
-            start = block.position() + layout.lineAt(k).textStart();
-            if (k + 1 < layout.lineCount())
-                end = block.position() + layout.lineAt(k + 1).textStart();
-            else if (block.next().isValid())
-                end += 1; // the line break after the last piece
-        } else if (block.next().isValid()) {
-            end += 1;
-        }
-        if (end <= start)
-            return;
-        QTextCursor cursor(doc);
-        cursor.setPosition(start);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        setTextCursor(cursor);
-        return;
+    QTextBlock block;
+    int first = n;
+    if (!wordWrap()) {
+        block = doc->findBlockByNumber(n);
+    } else {
+        countBlocksBefore(doc->blockCount());
+        const int number = m_lineIndex.blockOfLine(n);
+        block = doc->findBlockByNumber(number);
+        first = int(m_lineIndex.linesBefore(number));
     }
+    if (!block.isValid())
+        return;
+    const int lines = blockLines(block);
+    int start = block.position();
+    int end = block.position() + block.length() - 1; // the block's characters
+    if (lines > 1) {
+        const QTextLayout& layout = blockLayout(block);
+        const int k = n - first;
+        start = block.position() + layout.lineAt(k).textStart();
+        if (k + 1 < layout.lineCount())
+            end = block.position() + layout.lineAt(k + 1).textStart();
+        else if (block.next().isValid())
+            end += 1; // the line break after the last piece
+    } else if (block.next().isValid()) {
+        end += 1;
+    }
+    if (end <= start)
+        return;
+    QTextCursor cursor(doc);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
 }
 
 QString REdit::selectedText() const
@@ -392,6 +563,21 @@ void REdit::changeEvent(QEvent* event)
     // System colours follow the desktop's scheme.
     if (event->type() == QEvent::ApplicationPaletteChange)
         applyColors();
+    if (event->type() == QEvent::FontChange)
+        invalidateLineCache();
+}
+
+void REdit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // A new width invalidates the counts; they are redone in idle time.
+    scheduleBackgroundCount();
+}
+
+void REdit::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    scheduleBackgroundCount();
 }
 
 void REdit::printWithTitle(const QString& title) const

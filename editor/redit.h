@@ -1,10 +1,16 @@
 // REdit, the editing control: the one place where the document's text lives.
 #pragma once
 
+#include "editor/display_lines.h"
 #include "platform/colors.h"
 #include "platform/font_value.h"
 
 #include <QPlainTextEdit>
+#include <QTextLayout>
+#include <memory>
+#include <vector>
+
+class QTimer;
 
 // Lines are display lines: with word wrap on, each wrapped piece of a long line counts as a line,
 // for the line count, the caret position and line deletion alike, also where nothing was painted.
@@ -58,8 +64,12 @@ public:
     // Prints the whole text on the current printer as one job with that title.
     void printWithTitle(const QString& title) const;
 
-    // The display line that holds a text position, and the position where a display line starts.
+    // The display line that holds a text position.
     int displayLineOf(int position) const;
+
+    // True when caretPos() answers at once: word wrap is off, or every block before the caret's
+    // has been laid out for the current width (the rest is laid out in idle time).
+    bool caretPosReady() const;
 
 Q_SIGNALS:
     void changed(); // the text changed
@@ -68,26 +78,55 @@ Q_SIGNALS:
     void keyUp();
     void mouseUp();
     void textNotFound(const QString& text);
+    // A count of display lines that takes longer than a moment reports its progress, 0 to 99,
+    // and 100 when it is done; a busy cursor is shown meanwhile.
+    void countingProgress(int percent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setTextQuietly(const QString& text);
     void applyColors();
     void invalidateLineCache() const;
     void onContentsChange(int position, int removed, int added);
+    // Makes the display-line index match the document's blocks, layout width and font.
+    void syncLineIndex() const;
     // Display lines of a block at the current layout width (1 with word wrap off).
     int blockLines(const QTextBlock& block) const;
-    // The text layout of a block as the widget lays it out now.
+    int measureBlock(const QTextBlock& block) const;
+    // True when the text certainly fits on one display line, judged from character advances
+    // with a safety margin; false when it may not, or holds characters this cannot judge.
+    bool surelyOneLine(QStringView text, const QFont& font, qreal available) const;
+    // Lays out every block before block number `end` that is not laid out yet.
+    void countBlocksBefore(int end) const;
+    void scheduleBackgroundCount() const;
+    void countInBackground();
+    // The text layout of a block as the widget lays it out now; the last one is kept.
+    const QTextLayout& blockLayout(const QTextBlock& block) const;
     void layoutBlock(const QTextBlock& block, QTextLayout& layout) const;
     qreal layoutWidth() const;
+    qreal availableWidth() const;
 
     platform::FontValue m_font;
     platform::ColorValue m_background = 0x00F0F0F0;
-    // Per-block display-line counts are cached in the blocks' user state for this layout width.
-    mutable qreal m_cachedWidth = -1;
+    // Display lines per block, valid for this layout width, font and tab stops.
+    mutable DisplayLineIndex m_lineIndex;
+    mutable qreal m_indexWidth = -1;
+    mutable QFont m_indexFont;
+    mutable qreal m_indexTabStop = -1;
+    mutable std::vector<float> m_advances; // per character below U+0590, -1 until measured
+    mutable float m_maxAdvance = 0;
+    mutable int m_backgroundNext = 0;
+    QTimer* m_backgroundTimer = nullptr;
+    mutable std::unique_ptr<QTextLayout> m_layout; // the last block laid out by blockLayout()
+    mutable int m_layoutBlock = -1;
+    mutable int m_layoutRevision = -1;
+    int m_revision = 0; // counts changes of the text
+    mutable qreal m_layoutWidth = -1;
 };

@@ -1,0 +1,202 @@
+// Benchmarks of the main window on large files, offscreen: load, statistics, typing, resize, save.
+// The files come from bench/make_files.py (TARV_BENCH_FILES or bench/files).
+#include "editor/main_window.h"
+#include "editor/redit.h"
+#include "platform/status_bar.h"
+#include "settings/settings_path.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* scratch = nullptr;
+
+QString benchFile(const char* name)
+{
+    const QByteArray folder = qgetenv("TARV_BENCH_FILES");
+    return (folder.isEmpty() ? QStringLiteral(TARV_BENCH_FILES) : QString::fromLocal8Bit(folder))
+        + QLatin1Char('/') + QLatin1String(name);
+}
+
+void settle() { QCoreApplication::processEvents(); }
+
+// A shown main window on a file, as the command line opens it.
+std::unique_ptr<TForm1> openWindow(const QString& path)
+{
+    auto form = std::make_unique<TForm1>(QStringList { path });
+    form->show();
+    settle();
+    return form;
+}
+
+void setWrap(TForm1& form, bool on)
+{
+    if (form.REdit->wordWrap() != on)
+        form.N_WrapClick();
+    settle();
+}
+
+// A typed character, key down and key up, as the window receives it.
+void typeKey(TForm1& form, QChar character)
+{
+    QWidget* target = form.REdit;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(target, &release);
+    settle();
+}
+
+void putCaretInMiddle(TForm1& form)
+{
+    QTextCursor cursor = form.REdit->textCursor();
+    const QTextBlock middle
+        = form.REdit->document()->findBlockByNumber(form.REdit->document()->blockCount() / 2);
+    cursor.setPosition(middle.position() + middle.length() / 2);
+    form.REdit->setTextCursor(cursor);
+    form.REdit->ensureCursorVisible();
+    settle();
+}
+
+void checkFile(benchmark::State& state, const QString& path)
+{
+    if (!QFile::exists(path))
+        state.SkipWithError("benchmark file missing: run bench/make_files.py");
+}
+
+void BM_Load(benchmark::State& state, const char* name)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    for (auto _ : state) {
+        auto form = openWindow(path);
+        benchmark::DoNotOptimize(form->SBar->panelText(1));
+        state.PauseTiming();
+        form.reset();
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+// F6 on a freshly opened file: the exact line count, display lines when word wrap is on.
+void BM_Count(benchmark::State& state, const char* name, bool wrap)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = openWindow(path);
+        setWrap(*form, wrap);
+        state.ResumeTiming();
+        form->N_StatClick();
+        state.PauseTiming();
+        state.SetLabel(form->SBar->panelText(1).toStdString());
+        form.reset();
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+// One typed character in the middle of the text, the caret and statistics panels updated and
+// the window repainted.
+void BM_Type(benchmark::State& state, const char* name, bool wrap)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    setWrap(*form, wrap);
+    putCaretInMiddle(*form);
+    typeKey(*form, u'a'); // the first key may complete the count of display lines
+    for (auto _ : state)
+        typeKey(*form, u'ж');
+    state.SetLabel(form->SBar->panelText(0).toStdString());
+}
+
+// The window's width changing step by step with word wrap on; each step includes the repaint.
+void BM_Resize(benchmark::State& state, const char* name)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    setWrap(*form, true);
+    putCaretInMiddle(*form);
+    form->N_StatClick();
+    int step = 0;
+    qint64 slowest = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        form->resize(500 + (step++ % 40) * 10, form->height());
+        settle();
+        slowest = qMax(slowest, timer.nsecsElapsed());
+    }
+    state.counters["slowest_ms"] = double(slowest) / 1e6;
+    // Once the resizing settles, the caret panel catches up.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000 && form->REdit->caretPos().line < 0)
+        settle();
+    state.SetLabel(form->SBar->panelText(0).toStdString());
+}
+
+void BM_Save(benchmark::State& state, const char* name)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    const QString target = scratch->filePath(QStringLiteral("saved.txt"));
+    for (auto _ : state)
+        form->REdit->saveToFile(target);
+    if (QFile(target).size() != QFile(path).size())
+        state.SkipWithError("the saved file differs in size");
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Load, 1mb, "text_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_Load, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Load, 100mb, "text_100mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, line_1mb, "line_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Count, 16mb_wrap_off, "text_16mb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Count, 16mb_wrap_on, "text_16mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_off, "text_16mb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_on, "text_16mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(BM_Type, line_1mb_wrap_off, "line_1mb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Type, line_1mb_wrap_on, "line_1mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Resize, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(BM_Save, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    scratch = &dir;
+    // The windows read and write their settings here, not beside the executable.
+    setSettingsFilePathOverride(dir.filePath(QStringLiteral("Tarv.ini")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's text files: seeded Windows-1251 Russian and Latin text.
+
+Files (in the folder given, default bench/files):
+  text_1mb.txt, text_16mb.txt, text_100mb.txt  CR LF lines of 20 to 120 characters
+  line_1mb.txt, line_8mb.txt                   the same words in one line, no line break
+The same seed gives the same bytes on every machine.
+"""
+import os
+import random
+import sys
+
+RUSSIAN = (
+    "и в не на я быть он с что а по это она этот к но они мы как из у который то за свой "
+    "весь год от так о для ты же все тот мочь вы человек такой его сказать только или ещё "
+    "бы себя один когда уже до время если сам другой вот говорить наш мой знать стать при "
+    "чтобы дело жизнь кто первый очень два день её новый рука даже во со раз где там под "
+    "можно ну какой после их работа без самый потом надо хотеть ли слово идти большой "
+    "должен место иметь ничто Москва Россия Ёлка Щука Эхо Юг Объявление съезд").split()
+LATIN = (
+    "the of and to in is was that for it with as his on be at by had are but from not "
+    "have this which were all she they you one word out there can when what time would "
+    "log ERROR WARN INFO request=42 user_id status=200 path=/api/v1/items").split()
+PUNCT = [",", ".", ";", ":", "!", "?", " -", ""]
+
+
+def words(rng):
+    while True:
+        w = rng.choice(RUSSIAN) if rng.random() < 0.7 else rng.choice(LATIN)
+        if rng.random() < 0.08:
+            w = w.capitalize()
+        if rng.random() < 0.1:
+            w += rng.choice(PUNCT)
+        yield w
+
+
+def make_line(rng, gen):
+    target = rng.randint(20, 120)
+    parts = []
+    size = -1
+    while True:
+        w = next(gen)
+        if size + 1 + len(w) > target:
+            break
+        parts.append(w)
+        size += 1 + len(w)
+    line = " ".join(parts)
+    if len(line) < 20:
+        line = (line + " " + "x" * 20)[:target]
+    return line
+
+
+def write_lines(path, size, seed):
+    rng = random.Random(seed)
+    gen = words(rng)
+    written = 0
+    chunk = []
+    with open(path, "wb") as out:
+        while written < size:
+            b = (make_line(rng, gen) + "\r\n").encode("cp1251")
+            chunk.append(b)
+            written += len(b)
+            if len(chunk) >= 4096:
+                out.write(b"".join(chunk))
+                chunk = []
+        out.write(b"".join(chunk))
+
+
+def write_single_line(path, size, seed):
+    rng = random.Random(seed)
+    gen = words(rng)
+    written = 0
+    chunk = []
+    with open(path, "wb") as out:
+        while written < size:
+            b = (next(gen) + " ").encode("cp1251")
+            chunk.append(b)
+            written += len(b)
+            if len(chunk) >= 16384:
+                out.write(b"".join(chunk))
+                chunk = []
+        out.write(b"".join(chunk))
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "files")
+    os.makedirs(folder, exist_ok=True)
+    mb = 1 << 20
+    jobs = [
+        ("text_1mb.txt", write_lines, 1 * mb),
+        ("text_16mb.txt", write_lines, 16 * mb),
+        ("text_100mb.txt", write_lines, 100 * mb),
+        ("line_1mb.txt", write_single_line, 1 * mb),
+        ("line_8mb.txt", write_single_line, 8 * mb),
+    ]
+    for seed, (name, writer, size) in enumerate(jobs, start=1):
+        path = os.path.join(folder, name)
+        if os.path.exists(path) and os.path.getsize(path) >= size:
+            continue
+        writer(path, size, seed)
+        print(path, os.path.getsize(path))
+
+
+if __name__ == "__main__":
+    main()

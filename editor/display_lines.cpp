@@ -1,0 +1,98 @@
+// Display-line counts of the document's blocks with prefix sums.
+#include "editor/display_lines.h"
+
+#include <algorithm>
+
+void DisplayLineIndex::reset(int n)
+{
+    m_lines.assign(std::size_t(std::max(0, n)), 0);
+    rebuild();
+}
+
+void DisplayLineIndex::set(int block, int lines)
+{
+    int& entry = m_lines[std::size_t(block)];
+    if (entry == lines)
+        return;
+    add(m_sums, block, std::int64_t(lines) - entry);
+    const int wasUnknown = entry == 0 ? 1 : 0;
+    const int isUnknown = lines == 0 ? 1 : 0;
+    if (wasUnknown != isUnknown) {
+        add(m_unknown, block, isUnknown - wasUnknown);
+        m_unknownTotal += isUnknown - wasUnknown;
+    }
+    entry = lines;
+}
+
+void DisplayLineIndex::splice(int first, int oldCount, int newCount)
+{
+    if (oldCount == newCount) {
+        for (int i = first; i < first + newCount; ++i)
+            set(i, 0);
+        return;
+    }
+    const auto begin = m_lines.begin() + first;
+    m_lines.erase(begin, begin + oldCount);
+    m_lines.insert(m_lines.begin() + first, std::size_t(newCount), 0);
+    rebuild();
+}
+
+void DisplayLineIndex::rebuild()
+{
+    // Linear construction: each node passes its sum on to its parent.
+    const std::size_t n = m_lines.size();
+    m_sums.assign(n + 1, 0);
+    m_unknown.assign(n + 1, 0);
+    m_unknownTotal = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const int lines = m_lines[i - 1];
+        m_sums[i] += lines;
+        m_unknown[i] += lines == 0 ? 1 : 0;
+        m_unknownTotal += lines == 0 ? 1 : 0;
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= n) {
+            m_sums[parent] += m_sums[i];
+            m_unknown[parent] += m_unknown[i];
+        }
+    }
+}
+
+std::int64_t DisplayLineIndex::prefix(const std::vector<std::int64_t>& tree, int count)
+{
+    std::int64_t sum = 0;
+    for (std::size_t i = std::size_t(count); i > 0; i &= i - 1)
+        sum += tree[i];
+    return sum;
+}
+
+void DisplayLineIndex::add(std::vector<std::int64_t>& tree, int index, std::int64_t delta)
+{
+    for (std::size_t i = std::size_t(index) + 1; i < tree.size(); i += i & (~i + 1))
+        tree[i] += delta;
+}
+
+int DisplayLineIndex::blockOfLine(std::int64_t line) const
+{
+    // Descends the tree for the largest prefix of blocks whose lines total at most `line`.
+    const std::size_t n = m_lines.size();
+    std::size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    std::size_t position = 0;
+    std::int64_t remaining = line;
+    for (; step > 0; step /= 2) {
+        if (position + step <= n && m_sums[position + step] <= remaining) {
+            position += step;
+            remaining -= m_sums[position];
+        }
+    }
+    return int(position);
+}
+
+int DisplayLineIndex::nextUnknown(int from) const
+{
+    if (unknownBefore(size()) - unknownBefore(from) == 0)
+        return size();
+    const auto it = std::find(m_lines.begin() + from, m_lines.end(), 0);
+    return int(it - m_lines.begin());
+}

@@ -1,0 +1,243 @@
+// REdit's line arithmetic checked against Qt's own layout of every block: line count, caret
+// line and column, display line of a position, with word wrap on and off, after edits and resizes.
+#include "editor/redit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+// Display lines as the widget itself lays them out, each block forced through its layout.
+struct QtLines {
+    std::vector<int> perBlock;
+    std::vector<int> before; // display lines before each block
+    int total = 0;
+};
+
+QtLines qtLines(REdit& edit)
+{
+    QtLines result;
+    QTextDocument* doc = edit.document();
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+        doc->documentLayout()->blockBoundingRect(block);
+        const int lines = edit.wordWrap() ? qMax(1, block.layout()->lineCount()) : 1;
+        result.before.push_back(result.total);
+        result.perBlock.push_back(lines);
+        result.total += lines;
+    }
+    if (doc->lastBlock().length() == 1)
+        result.total -= 1;
+    return result;
+}
+
+// Random text: Russian and Latin words, blanks, tabs, punctuation, empty lines, words longer
+// than a display line and characters that the layout treats specially.
+QString randomText(QRandomGenerator& random, int lines)
+{
+    static const QStringList words { "и", "в", "не", "человек", "Москва", "the", "of", "word",
+        "WARN", "request=42", "path=/api/v1/items", "Объявление", "x", "ёлка", "—", "a-b",
+        "long-hyphenated-word", "\t", "  ", "100.5", "(скобки)", "«кавычки»", "e\u0301",
+        "soft\u00adhyphen", "non\u00a0breaking", "tab\tstop" };
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        const int kind = random.bounded(10);
+        if (kind == 0) {
+            // an empty line
+        } else if (kind == 1) {
+            text += QString(random.bounded(20, 400), QLatin1Char('w')); // one long word
+        } else {
+            const int count = random.bounded(1, kind == 2 ? 120 : 25);
+            for (int w = 0; w < count; ++w) {
+                if (w > 0)
+                    text += QLatin1Char(' ');
+                text += words.at(random.bounded(words.size()));
+            }
+        }
+        if (i + 1 < lines || random.bounded(2) == 0)
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+// Compares REdit's figures with Qt's layout for the whole text and a sample of positions.
+void compareWithQt(REdit& edit, QRandomGenerator& random)
+{
+    const QtLines qt = qtLines(edit);
+    QCOMPARE(edit.lineCount(), qt.total);
+    QTextDocument* doc = edit.document();
+    const int last = doc->characterCount() - 1;
+    for (int sample = 0; sample < 40; ++sample) {
+        const int position = sample == 0 ? last : int(random.bounded(last + 1));
+        const QTextBlock block = doc->findBlock(position);
+        const int inBlock = position - block.position();
+        int lineInBlock = 0;
+        int lineStart = 0;
+        if (edit.wordWrap()) {
+            QTextLine line = block.layout()->lineForTextPosition(inBlock);
+            if (!line.isValid())
+                line = block.layout()->lineAt(block.layout()->lineCount() - 1);
+            lineInBlock = line.lineNumber();
+            lineStart = line.textStart();
+        }
+        const int expected = qt.before[size_t(block.blockNumber())] + lineInBlock;
+        QCOMPARE(edit.displayLineOf(position), expected);
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(position);
+        edit.setTextCursor(cursor);
+        const REdit::CaretPos caret = edit.caretPos();
+        QCOMPARE(caret.line, expected);
+        QCOMPARE(caret.column, inBlock - lineStart);
+    }
+}
+
+// Edits of every kind at random places: typing, deleting, splitting and joining lines.
+void randomEdit(REdit& edit, QRandomGenerator& random)
+{
+    QTextDocument* doc = edit.document();
+    QTextCursor cursor(doc);
+    const int last = doc->characterCount() - 1;
+    cursor.setPosition(int(random.bounded(last + 1)));
+    switch (random.bounded(5)) {
+    case 0:
+        cursor.insertText(QStringLiteral("вставка and more words "));
+        break;
+    case 1:
+        cursor.insertText(QStringLiteral("\n"));
+        break;
+    case 2:
+        cursor.insertText(randomText(random, random.bounded(1, 5)));
+        break;
+    case 3:
+        cursor.setPosition(
+            qMin(last, cursor.position() + int(random.bounded(1, 300))), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        break;
+    default:
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.deleteChar(); // joins the line with the next one
+        break;
+    }
+}
+
+} // namespace
+
+class TestDisplayLines : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void matchesQtLayout_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("width");
+        QTest::newRow("default font, wrap off") << "Fixedsys" << 12 << false << 400;
+        QTest::newRow("default font, narrow") << "Fixedsys" << 12 << true << 150;
+        QTest::newRow("default font, wide") << "Fixedsys" << 12 << true << 620;
+        QTest::newRow("proportional") << "DejaVu Sans" << 10 << true << 333;
+        QTest::newRow("serif, large, bold") << "DejaVu Serif" << 18 << true << 480;
+    }
+    void matchesQtLayout()
+    {
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        QFETCH(bool, wrap);
+        QFETCH(int, width);
+        QRandomGenerator random(uint(width * 7 + points));
+        REdit edit;
+        platform::FontValue font;
+        font.face = face;
+        font.points = points;
+        font.bold = points == 18;
+        edit.setFontValue(font);
+        edit.setWordWrap(wrap);
+        edit.resize(width, 300);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        for (int round = 0; round < 3; ++round) {
+            edit.setPlainText(randomText(random, 150));
+            compareWithQt(edit, random);
+            for (int step = 0; step < 25; ++step) {
+                randomEdit(edit, random);
+                compareWithQt(edit, random);
+            }
+            // Another width, then another font: everything is laid out anew.
+            edit.resize(width / 2 + int(random.bounded(width)), 300);
+            compareWithQt(edit, random);
+            font.points += 1;
+            edit.setFontValue(font);
+            compareWithQt(edit, random);
+        }
+        // Counting in idle time arrives at the same figures.
+        edit.resize(width + 37, 300);
+        QTRY_VERIFY(edit.caretPosReady());
+        compareWithQt(edit, random);
+    }
+
+    void edgeCases_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<qint64>("length");
+        for (const bool wrap : { false, true }) {
+            const char* mode = wrap ? "wrap on" : "wrap off";
+            QTest::addRow("empty, %s", mode) << QString() << wrap << 0 << qint64(0);
+            QTest::addRow("abc and a line break, %s", mode) << "abc\n" << wrap << 1 << qint64(5);
+            QTest::addRow("abc, %s", mode) << "abc" << wrap << 1 << qint64(3);
+            QTest::addRow("two lines, %s", mode) << "ab\ncd\n" << wrap << 2 << qint64(8);
+        }
+    }
+    void edgeCases()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(int, lines);
+        QFETCH(qint64, length);
+        REdit edit;
+        edit.setWordWrap(wrap);
+        edit.resize(300, 200);
+        edit.show();
+        edit.setPlainText(text);
+        QCOMPARE(edit.lineCount(), lines);
+        QCOMPARE(edit.textLength(), length);
+    }
+
+    void longLineWrappedIntoThree()
+    {
+        REdit edit;
+        edit.setWordWrap(true);
+        edit.show();
+        const QString line = QStringLiteral("слово word ").repeated(12).trimmed();
+        edit.setPlainText(line);
+        // The width at which Qt itself shows the line on three display lines.
+        int width = 60;
+        for (; width < 2000; width += 4) {
+            edit.resize(width, 200);
+            if (qtLines(edit).total == 3)
+                break;
+        }
+        QCOMPARE(qtLines(edit).total, 3);
+        QCOMPARE(edit.lineCount(), 3);
+        edit.moveCursor(QTextCursor::End);
+        QCOMPARE(edit.caretPos().line, 2);
+        const QTextLayout* layout = edit.document()->firstBlock().layout();
+        QCOMPARE(edit.caretPos().column, line.size() - layout->lineAt(2).textStart());
+        // The start of the second display line is on line 1, column 0.
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(layout->lineAt(1).textStart());
+        edit.setTextCursor(cursor);
+        QCOMPARE(edit.caretPos().line, 1);
+        QCOMPARE(edit.caretPos().column, 0);
+        // Deleting the middle display line leaves two.
+        edit.deleteLine(1);
+        QCOMPARE(edit.lineCount(), qtLines(edit).total);
+        QVERIFY(edit.lineCount() <= 2);
+    }
+};
+
+QTEST_MAIN(TestDisplayLines)
+#include "test_display_lines.moc"
