@@ -219,8 +219,11 @@ void REdit::syncLineIndex() const
         && m_lineIndex.size() == doc->blockCount())
         return;
     if (font != m_indexFont || tabStop != m_indexTabStop) {
-        m_advances.assign(0x0590, -1.0F);
+        m_metrics.assign(0x0590, CharMetrics());
         m_maxAdvance = 0;
+        // Fixed pitch is judged from the advances themselves (fontconfig does not mark every
+        // monospaced face as such): characters of another advance are left to the layout.
+        m_pitch = float(QFontMetricsF(font).horizontalAdvance(QStringLiteral("x")));
     }
     m_indexWidth = width;
     m_indexTabStop = tabStop;
@@ -252,45 +255,147 @@ void REdit::onContentsChange(int position, int, int added)
     scheduleBackgroundCount();
 }
 
-bool REdit::surelyOneLine(QStringView text, const QFont& font, qreal available) const
+namespace {
+
+// Characters whose advance the line prediction may rely on: the layout treats them as ordinary
+// glyphs (no controls, soft hyphens, combining marks or other scripts).
+bool isPlainGlyph(char16_t u)
 {
-    if (m_advances.empty())
+    return u >= 0x20 && !(u >= 0x7F && u < 0xA0) && u != 0xAD && u < 0x0590
+        && !(u >= 0x0300 && u < 0x0370) && !(u >= 0x0483 && u < 0x048A);
+}
+
+// Letters, digits and the punctuation that never allows a line break next to a letter or a
+// digit (line breaking classes AL, NU and IS): in text made of these and blanks, lines break
+// only after a run of blanks (and before the blank-led word that follows).
+bool breaksOnlyAtBlanks(char16_t u)
+{
+    if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+        return true;
+    if ((u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451)
+        return true;
+    switch (u) {
+    case u' ':
+    case u'.':
+    case u',':
+    case u':':
+    case u';':
+    case u'=':
+    case u'_':
+    case u'*':
+    case u'#':
+    case u'@':
+    case u'&':
+    case u'<':
+    case u'>':
+    case u'~':
+    case u'^':
+    case u'`':
+        return true;
+    default:
         return false;
-    // Kerning and rounding move a line's width by far less than this margin.
-    const qreal limit = (available - 2 * m_maxAdvance - 4) / 1.05;
-    if (limit <= 0)
-        return false;
-    qreal tabStop = m_indexTabStop > 0 ? m_indexTabStop : 80;
-    qreal width = 0;
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == u'\t') {
-            width += tabStop;
-        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= 0x0590
-            || (u >= 0x0300 && u < 0x0370) || (u >= 0x0483 && u < 0x048A)) {
-            // Controls, soft hyphens, combining marks, other scripts: the layout decides.
-            return false;
-        } else {
-            float& advance = m_advances[u];
-            if (advance < 0) {
-                advance = float(QFontMetricsF(font).horizontalAdvance(QString(ch)));
-                m_maxAdvance = qMax(m_maxAdvance, advance);
-                if (m_maxAdvance * 2 + 4 >= available)
-                    return false;
-            }
-            width += advance;
-        }
-        if (width > limit)
-            return false;
     }
-    return true;
+}
+
+} // namespace
+
+const REdit::CharMetrics& REdit::charMetrics(char16_t u) const
+{
+    CharMetrics& metrics = m_metrics[u];
+    if (metrics.advance < 0) {
+        const QFontMetricsF fm(m_indexFont);
+        const QChar ch(u);
+        metrics.advance = float(fm.horizontalAdvance(QString(ch)));
+        metrics.overhang = float(qMax(0.0, -fm.rightBearing(ch)));
+        m_maxAdvance = qMax(m_maxAdvance, metrics.advance + metrics.overhang);
+    }
+    return metrics;
+}
+
+int REdit::predictLines(QStringView text, qreal available) const
+{
+    if (m_metrics.empty())
+        return 0;
+    const qreal tabStop = m_indexTabStop > 0 ? m_indexTabStop : 80;
+    qreal width = 0;
+    bool blanksOnly = m_pitch > 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\t') {
+            width += tabStop; // a tab reaches the next stop: at most this far
+            blanksOnly = false;
+        } else if (!isPlainGlyph(u)) {
+            return 0;
+        } else {
+            const CharMetrics& metrics = charMetrics(u);
+            width += metrics.advance;
+            if (blanksOnly && metrics.advance != m_pitch)
+                blanksOnly = false;
+            // "!", "?" and "-" allow a break after them, unless a blank follows anyway.
+            if (blanksOnly && !breaksOnlyAtBlanks(u)
+                && !((u == u'!' || u == u'?' || u == u'-')
+                    && (i + 1 == text.size() || text[i + 1] == u' ')))
+                blanksOnly = false;
+        }
+    }
+    // Kerning and rounding move a line's width by far less than this margin.
+    if (width * 1.05 + 2 * m_maxAdvance + 4 <= available)
+        return 1;
+    if (!blanksOnly)
+        return 0;
+
+    // The layout's rule: a word goes on the line when its right edge (with the overhang of its
+    // last glyph) stays within the width; blanks after the last word of a line hang past the
+    // edge; the first word of a line always stays. Breaks that fall within this margin of the
+    // edge, and words too long for a line, are left to the layout.
+    const qreal margin = 0.5;
+    const qreal pitch = m_pitch;
+    const qsizetype n = text.size();
+    int lines = 1;
+    qreal x = 0;
+    bool lineHasWord = false;
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype blanks = 0;
+        while (i < n && text[i] == u' ') {
+            ++blanks;
+            ++i;
+        }
+        if (blanks * pitch > available / 2)
+            return 0;
+        if (i >= n)
+            break;
+        qsizetype letters = 0;
+        while (i < n && text[i] != u' ') {
+            ++letters;
+            ++i;
+        }
+        const qreal word = letters * pitch;
+        const qreal overhang = charMetrics(text[i - 1].unicode()).overhang;
+        const qreal end = x + blanks * pitch + word;
+        if (!lineHasWord || end + overhang <= available - margin) {
+            if (end + overhang > available - margin)
+                return 0; // a word too long for the line
+            x = end;
+            lineHasWord = true;
+        } else if (end > available + margin) {
+            ++lines;
+            x = word;
+            if (x + overhang > available - margin)
+                return 0;
+        } else {
+            return 0;
+        }
+    }
+    return lines;
 }
 
 int REdit::measureBlock(const QTextBlock& block) const
 {
-    const QFont font = block.charFormat().font();
-    if (font == m_indexFont && surelyOneLine(block.text(), font, availableWidth()))
-        return 1;
+    if (block.charFormat().font() == m_indexFont) {
+        if (const int lines = predictLines(block.text(), availableWidth()); lines > 0)
+            return lines;
+    }
     if (m_layout && m_layoutBlock == block.blockNumber() && m_layoutRevision == m_revision
         && m_layoutWidth == availableWidth())
         return qMax(1, m_layout->lineCount());

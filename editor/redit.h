@@ -100,9 +100,16 @@ private:
     // Display lines of a block at the current layout width (1 with word wrap off).
     int blockLines(const QTextBlock& block) const;
     int measureBlock(const QTextBlock& block) const;
-    // True when the text certainly fits on one display line, judged from character advances
-    // with a safety margin; false when it may not, or holds characters this cannot judge.
-    bool surelyOneLine(QStringView text, const QFont& font, qreal available) const;
+    // The display lines of a block's text foretold from character advances, where the answer
+    // is certain: a line that fits with room to spare, or, in a font of fixed pitch, text whose
+    // only break opportunities are blanks and whose breaks all fall clear of the right edge.
+    // 0 where only laying the text out can tell.
+    int predictLines(QStringView text, qreal available) const;
+    struct CharMetrics {
+        float advance = -1; // -1 until measured
+        float overhang = 0; // how far the glyph reaches past its advance
+    };
+    const CharMetrics& charMetrics(char16_t u) const;
     // Lays out every block before block number `end` that is not laid out yet.
     void countBlocksBefore(int end) const;
     void scheduleBackgroundCount() const;
@@ -120,8 +127,9 @@ private:
     mutable qreal m_indexWidth = -1;
     mutable QFont m_indexFont;
     mutable qreal m_indexTabStop = -1;
-    mutable std::vector<float> m_advances; // per character below U+0590, -1 until measured
+    mutable std::vector<CharMetrics> m_metrics; // per character below U+0590
     mutable float m_maxAdvance = 0;
+    mutable float m_pitch = -1; // the advance of every character in a fixed-pitch font
     mutable int m_backgroundNext = 0;
     QTimer* m_backgroundTimer = nullptr;
     mutable std::unique_ptr<QTextLayout> m_layout; // the last block laid out by blockLayout()

@@ -35,8 +35,12 @@ QtLines qtLines(REdit& edit)
 
 // Random text: Russian and Latin words, blanks, tabs, punctuation, empty lines, words longer
 // than a display line and characters that the layout treats specially.
-QString randomText(QRandomGenerator& random, int lines)
+QString randomText(QRandomGenerator& random, int lines, bool plain = false)
 {
+    // Words as in prose and logs: letters, digits and punctuation between blanks.
+    static const QStringList plainWords { "и", "в", "не", "человек", "Москва,", "the", "of",
+        "word.", "WARN", "request=42", "Объявление;", "x", "ёлка:", "ЁЖ", "100.5", "user_id", "a*b",
+        "#1", "@me", "<tag>", "~^`&", "   " };
     static const QStringList words { "и", "в", "не", "человек", "Москва", "the", "of", "word",
         "WARN", "request=42", "path=/api/v1/items", "Объявление", "x", "ёлка", "—", "a-b",
         "long-hyphenated-word", "\t", "  ", "100.5", "(скобки)", "«кавычки»", "e\u0301",
@@ -53,7 +57,8 @@ QString randomText(QRandomGenerator& random, int lines)
             for (int w = 0; w < count; ++w) {
                 if (w > 0)
                     text += QLatin1Char(' ');
-                text += words.at(random.bounded(words.size()));
+                const QStringList& from = plain ? plainWords : words;
+                text += from.at(random.bounded(from.size()));
             }
         }
         if (i + 1 < lines || random.bounded(2) == 0)
@@ -134,11 +139,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("points");
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<int>("width");
-        QTest::newRow("default font, wrap off") << "Fixedsys" << 12 << false << 400;
-        QTest::newRow("default font, narrow") << "Fixedsys" << 12 << true << 150;
-        QTest::newRow("default font, wide") << "Fixedsys" << 12 << true << 620;
-        QTest::newRow("proportional") << "DejaVu Sans" << 10 << true << 333;
-        QTest::newRow("serif, large, bold") << "DejaVu Serif" << 18 << true << 480;
+        QTest::addColumn<bool>("plain"); // only characters whose breaks are foretold
+        QTest::newRow("default font, wrap off") << "Fixedsys" << 12 << false << 400 << false;
+        QTest::newRow("default font, narrow") << "Fixedsys" << 12 << true << 150 << false;
+        QTest::newRow("default font, wide") << "Fixedsys" << 12 << true << 620 << false;
+        QTest::newRow("default font, plain text") << "Fixedsys" << 12 << true << 300 << true;
+        QTest::newRow("monospace, plain text") << "DejaVu Sans Mono" << 9 << true << 410 << true;
+        QTest::newRow("monospace, bold, plain") << "Liberation Mono" << 18 << true << 250 << true;
+        QTest::newRow("proportional") << "DejaVu Sans" << 10 << true << 333 << false;
+        QTest::newRow("proportional, plain") << "DejaVu Sans" << 11 << true << 500 << true;
+        QTest::newRow("serif, large, bold") << "DejaVu Serif" << 18 << true << 480 << false;
     }
     void matchesQtLayout()
     {
@@ -146,19 +156,20 @@ private Q_SLOTS:
         QFETCH(int, points);
         QFETCH(bool, wrap);
         QFETCH(int, width);
+        QFETCH(bool, plain);
         QRandomGenerator random(uint(width * 7 + points));
         REdit edit;
         platform::FontValue font;
         font.face = face;
         font.points = points;
-        font.bold = points == 18;
+        font.bold = points == 18 || face == QLatin1String("Liberation Mono");
         edit.setFontValue(font);
         edit.setWordWrap(wrap);
         edit.resize(width, 300);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         for (int round = 0; round < 3; ++round) {
-            edit.setPlainText(randomText(random, 150));
+            edit.setPlainText(randomText(random, 150, plain));
             compareWithQt(edit, random);
             for (int step = 0; step < 25; ++step) {
                 randomEdit(edit, random);
