@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -113,7 +114,8 @@ void BM_Type(benchmark::State& state, const char* name, bool wrap)
     auto form = openWindow(path);
     setWrap(*form, wrap);
     putCaretInMiddle(*form);
-    typeKey(*form, u'a'); // the first key may complete the count of display lines
+    form->REdit->lineCount(); // as after a moment's pause: the idle-time count is complete
+    typeKey(*form, u'a');
     for (auto _ : state)
         typeKey(*form, u'ж');
     state.SetLabel(form->SBar->panelText(0).toStdString());
@@ -138,11 +140,21 @@ void BM_Resize(benchmark::State& state, const char* name)
         slowest = qMax(slowest, timer.nsecsElapsed());
     }
     state.counters["slowest_ms"] = double(slowest) / 1e6;
-    // Once the resizing settles, the caret panel catches up.
+    // Once the resizing settles, the caret panel catches up, exactly.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000 && form->REdit->caretPos().line < 0)
-        settle();
+    const QString before = form->SBar->panelText(0);
+    form->SBar->setPanelText(0, QString());
+    while (timer.elapsed() < 5000 && form->SBar->panelText(0).isEmpty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    state.counters["settle_ms"] = double(timer.elapsed());
+    const REdit::CaretPos caret = form->REdit->caretPos();
+    const QString exact = QString::number(caret.line + 1) + QLatin1String(" : ")
+        + QString::number(caret.column + 1);
+    if (form->SBar->panelText(0) != exact)
+        state.SkipWithError("the caret panel is not exact after the resize settled");
     state.SetLabel(form->SBar->panelText(0).toStdString());
 }
 
@@ -172,10 +184,10 @@ BENCHMARK_CAPTURE(BM_Count, 16mb_wrap_on, "text_16mb.txt", true)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_off, "text_16mb.txt", false)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(50);
+    ->Iterations(300);
 BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_on, "text_16mb.txt", true)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(50);
+    ->Iterations(300);
 BENCHMARK_CAPTURE(BM_Type, line_1mb_wrap_off, "line_1mb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -101,10 +102,24 @@ void REdit::loadFromFile(const QString& path)
 
 QString REdit::wholeText() const
 {
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-    raw.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-    return raw;
+    // One pass over the document's raw text: each block separator becomes CR LF.
+    const QString raw = document()->toRawText();
+    const auto isBreak
+        = [](char16_t c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; };
+    const char16_t* in = reinterpret_cast<const char16_t*>(raw.constData());
+    const char16_t* const end = in + raw.size();
+    const qsizetype breaks = std::count_if(in, end, isBreak);
+    QString whole(raw.size() + breaks, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(whole.data());
+    for (; in < end; ++in) {
+        if (isBreak(*in)) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else {
+            *out++ = *in;
+        }
+    }
+    return whole;
 }
 
 void REdit::saveToFile(const QString& path) const
@@ -476,7 +491,7 @@ void REdit::countInBackground()
     for (; block.isValid(); ++number, block = block.next()) {
         if (m_lineIndex.get(number) == 0)
             m_lineIndex.set(number, measureBlock(block));
-        if ((number & 63) == 0 && timer.elapsed() >= 8)
+        if ((number & 63) == 0 && timer.elapsed() >= 5)
             break;
     }
     m_backgroundNext = number;
