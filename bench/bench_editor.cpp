@@ -37,8 +37,15 @@ std::unique_ptr<TForm1> openWindow(const QString& path)
     return form;
 }
 
+void waitUntilWhole(TForm1& form)
+{
+    while (form.REdit->isLoading())
+        QCoreApplication::processEvents();
+}
+
 void setWrap(TForm1& form, bool on)
 {
+    waitUntilWhole(form);
     if (form.REdit->wordWrap() != on)
         form.N_WrapClick();
     settle();
@@ -76,14 +83,22 @@ void BM_Load(benchmark::State& state, const char* name)
 {
     const QString path = benchFile(name);
     checkFile(state, path);
+    double whole = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         auto form = openWindow(path);
         benchmark::DoNotOptimize(form->SBar->panelText(1));
         state.PauseTiming();
+        // A large file goes on loading in idle time after the window shows its first part.
+        while (form->REdit->isLoading())
+            QCoreApplication::processEvents();
+        whole += double(timer.nsecsElapsed()) / 1e6;
         form.reset();
         settle();
         state.ResumeTiming();
     }
+    state.counters["whole_ms"] = whole / double(state.iterations());
 }
 
 // F6 on a freshly opened file: the exact line count, display lines when word wrap is on.
@@ -163,6 +178,7 @@ void BM_Save(benchmark::State& state, const char* name)
     const QString path = benchFile(name);
     checkFile(state, path);
     auto form = openWindow(path);
+    waitUntilWhole(*form);
     const QString target = scratch->filePath(QStringLiteral("saved.txt"));
     for (auto _ : state)
         form->REdit->saveToFile(target);

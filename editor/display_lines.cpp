@@ -31,10 +31,32 @@ void DisplayLineIndex::splice(int first, int oldCount, int newCount)
             set(i, 0);
         return;
     }
+    if (first + oldCount == size()) {
+        // At the end (a file coming in part by part): the trees are cut and extended without
+        // being built anew.
+        m_unknownTotal -= unknownBefore(size()) - unknownBefore(first);
+        m_lines.resize(std::size_t(first));
+        m_sums.resize(std::size_t(first) + 1);
+        m_unknown.resize(std::size_t(first) + 1);
+        for (int i = 0; i < newCount; ++i)
+            appendUnknown();
+        return;
+    }
     const auto begin = m_lines.begin() + first;
     m_lines.erase(begin, begin + oldCount);
     m_lines.insert(m_lines.begin() + first, std::size_t(newCount), 0);
     rebuild();
+}
+
+void DisplayLineIndex::appendUnknown()
+{
+    // Node i of a Fenwick tree sums the entries (i - lowbit(i), i].
+    m_lines.push_back(0);
+    const std::size_t i = m_lines.size();
+    const std::size_t low = i - (i & (~i + 1));
+    m_sums.push_back(prefix(m_sums, int(i - 1)) - prefix(m_sums, int(low)));
+    m_unknown.push_back(prefix(m_unknown, int(i - 1)) - prefix(m_unknown, int(low)) + 1);
+    ++m_unknownTotal;
 }
 
 void DisplayLineIndex::rebuild()

@@ -38,6 +38,7 @@ private:
     static std::int64_t prefix(const std::vector<std::int64_t>& tree, int count);
     static void add(std::vector<std::int64_t>& tree, int index, std::int64_t delta);
     void rebuild();
+    void appendUnknown();
 
     std::vector<int> m_lines;
     std::vector<std::int64_t> m_sums; // Fenwick tree over m_lines

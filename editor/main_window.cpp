@@ -86,6 +86,16 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     connect(REdit, &::REdit::mouseUp, this, &TForm1::REditMouseDown);
     connect(REdit, &::REdit::textNotFound, this, &TForm1::REditTextNotFound);
     connect(REdit, &::REdit::countingProgress, this, &TForm1::ShowCountingProgress);
+    connect(REdit, &::REdit::loadingProgress, this, [this](int percent) {
+        if (percent < 100 && m_statAfterLoading)
+            SBar->setPanelText(StatPanel, QStringLiteral("Загрузка: %1%").arg(percent));
+    });
+    connect(REdit, &::REdit::loadingFinished, this, [this] {
+        if (m_statAfterLoading) {
+            m_statAfterLoading = false;
+            N_StatClick();
+        }
+    });
     m_resizeSettle = new QTimer(this);
     m_resizeSettle->setSingleShot(true);
     m_resizeSettle->setInterval(150);
@@ -212,6 +222,12 @@ void TForm1::PosCursor()
 
 void TForm1::N_StatClick()
 {
+    // While the rest of a large file is still coming in, the statistics follow once it is whole.
+    if (REdit->isLoading()) {
+        m_statAfterLoading = true;
+        SBar->setPanelText(StatPanel, QStringLiteral("Загрузка…"));
+        return;
+    }
     // The true number of characters other than line breaks, also when the last line has no
     // line break and with word wrap on.
     SBar->setPanelText(StatPanel,

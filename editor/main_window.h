@@ -174,6 +174,7 @@ private:
     // resizing to settle when its display line would take longer than a moment to find.
     QTimer* m_resizeSettle = nullptr;
     bool m_counting = false;
+    bool m_statAfterLoading = false;
     QString m_statBeforeCounting;
     bool m_closed = false; // a close went ahead; later close requests are ignored
 };

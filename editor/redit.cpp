@@ -6,6 +6,7 @@
 #include "platform/printer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +65,15 @@ REdit::REdit(QWidget* parent)
     document()->setDocumentMargin(2);
     setFontValue(m_font);
     applyColors();
-    connect(this, &QPlainTextEdit::textChanged, this, &REdit::changed);
+    // The rest of a large file arriving is not a change of the text.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_appending)
+            Q_EMIT changed();
+    });
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &REdit::loadNextPart);
     m_backgroundTimer = new QTimer(this);
     m_backgroundTimer->setSingleShot(true);
     m_backgroundTimer->setInterval(0);
@@ -74,15 +83,113 @@ REdit::REdit(QWidget* parent)
 
 void REdit::clearText() { setTextQuietly(QString()); }
 
+namespace {
+// Texts longer than this show their window with the first part and take in the rest in idle
+// time: building the document costs about 40 ns per character.
+constexpr qsizetype kLoadInPartsFrom = 2'000'000;
+constexpr qsizetype kFirstPart = 200'000;
+constexpr qsizetype kPart = 65'536;
+
+// The end of a part: the line break at or after `from` (the break starts the next part).
+qsizetype partEnd(const QString& text, qsizetype from)
+{
+    if (from >= text.size())
+        return text.size();
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), from);
+    return lineBreak < 0 ? text.size() : lineBreak;
+}
+}
+
 void REdit::setTextQuietly(const QString& text)
 {
+    m_loadTimer->stop();
+    m_pending.clear();
+    m_pendingOffset = 0;
     // Loading is not an editing action: it leaves nothing to undo.
     document()->setUndoRedoEnabled(false);
-    setPlainText(text);
-    document()->setUndoRedoEnabled(true);
+    if (text.size() >= kLoadInPartsFrom) {
+        const qsizetype first = partEnd(text, kFirstPart);
+        setPlainText(text.left(first));
+        m_pending = text;
+        m_pendingOffset = first;
+        qApp->installEventFilter(this);
+        m_loadTimer->start();
+    } else {
+        setPlainText(text);
+        document()->setUndoRedoEnabled(true);
+    }
     invalidateLineCache();
     moveCursor(QTextCursor::Start);
     ensureCursorVisible();
+}
+
+void REdit::appendPart(qsizetype end)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    m_appending = true;
+    cursor.insertText(
+        QStringView(m_pending).mid(m_pendingOffset, end - m_pendingOffset).toString());
+    m_appending = false;
+    m_pendingOffset = end;
+}
+
+void REdit::loadNextPart()
+{
+    if (m_pending.isEmpty())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_pendingOffset < m_pending.size() && timer.elapsed() < 15)
+        appendPart(partEnd(m_pending, m_pendingOffset + kPart));
+    if (m_pendingOffset < m_pending.size()) {
+        Q_EMIT loadingProgress(int(m_pendingOffset * 100 / m_pending.size()));
+        m_loadTimer->start();
+    } else {
+        endLoading();
+    }
+}
+
+void REdit::finishLoading() const
+{
+    if (m_pending.isEmpty())
+        return;
+    auto* self = const_cast<REdit*>(this);
+    self->m_loadTimer->stop();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    self->appendPart(m_pending.size());
+    QGuiApplication::restoreOverrideCursor();
+    self->endLoading();
+}
+
+void REdit::endLoading()
+{
+    m_pending.clear();
+    m_pendingOffset = 0;
+    qApp->removeEventFilter(this);
+    document()->setUndoRedoEnabled(true);
+    Q_EMIT loadingProgress(100);
+    Q_EMIT loadingFinished();
+}
+
+bool REdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // Whatever the user does while the rest of a file is still coming in (a key, a click, a
+    // menu, closing the window) sees the whole text: the loading completes first.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+    case QEvent::Drop:
+        finishLoading();
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
 }
 
 void REdit::loadFromFile(const QString& path)
@@ -102,6 +209,7 @@ void REdit::loadFromFile(const QString& path)
 
 QString REdit::wholeText() const
 {
+    finishLoading();
     // One pass over the document's raw text: each block separator becomes CR LF.
     const QString raw = document()->toRawText();
     const auto isBreak
@@ -154,6 +262,7 @@ void REdit::saveToFile(const QString& path) const
 
 qint64 REdit::textLength() const
 {
+    finishLoading();
     // Inside the document a line break is one character; in the whole text it is CR LF.
     const QTextDocument* doc = document();
     return qint64(doc->characterCount() - 1) + qint64(doc->blockCount() - 1);
@@ -161,6 +270,7 @@ qint64 REdit::textLength() const
 
 qint64 REdit::characterCount() const
 {
+    finishLoading();
     const QTextDocument* doc = document();
     return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1);
 }
@@ -530,6 +640,7 @@ int REdit::displayLineOf(int position) const
 
 int REdit::lineCount() const
 {
+    finishLoading();
     const QTextDocument* doc = document();
     const bool lastEmpty = doc->lastBlock().length() == 1;
     if (!wordWrap())
@@ -553,6 +664,7 @@ REdit::CaretPos REdit::caretPos() const
 
 void REdit::deleteLine(int n)
 {
+    finishLoading();
     if (n < 0)
         return;
     QTextDocument* doc = document();

@@ -32,6 +32,11 @@ public:
     // Stores the whole text, CR LF line breaks, none added at the end; atomically. Throws
     // platform::PlatformError and leaves the old file as it was on failure.
     void saveToFile(const QString& path) const;
+    // A large file shows its first part at once and takes in the rest in idle time; anything
+    // the user does meanwhile, and every operation here that reads the whole text, completes
+    // the loading first.
+    bool isLoading() const { return !m_pending.isEmpty(); }
+    void finishLoading() const;
     // The whole text as the file holds it, line breaks as CR LF.
     QString wholeText() const;
 
@@ -81,6 +86,9 @@ Q_SIGNALS:
     // A count of display lines that takes longer than a moment reports its progress, 0 to 99,
     // and 100 when it is done; a busy cursor is shown meanwhile.
     void countingProgress(int percent);
+    // The rest of a large file coming in: 0 to 99, then 100 and loadingFinished() when whole.
+    void loadingProgress(int percent);
+    void loadingFinished();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -89,9 +97,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setTextQuietly(const QString& text);
+    void appendPart(qsizetype end);
+    void loadNextPart();
+    void endLoading();
     void applyColors();
     void invalidateLineCache() const;
     void onContentsChange(int position, int removed, int added);
@@ -119,6 +131,11 @@ private:
     void layoutBlock(const QTextBlock& block, QTextLayout& layout) const;
     qreal layoutWidth() const;
     qreal availableWidth() const;
+
+    QString m_pending; // the whole text of a file still loading
+    qsizetype m_pendingOffset = 0; // how much of it the document holds
+    bool m_appending = false;
+    QTimer* m_loadTimer = nullptr;
 
     platform::FontValue m_font;
     platform::ColorValue m_background = 0x00F0F0F0;

@@ -1,0 +1,101 @@
+// Large files: the window shows the first part at once, the rest arrives in idle time, and
+// nothing the user or the program does can see or store a text cut short.
+#include "editor/main_window.h"
+#include "editor/redit.h"
+#include "platform/cp1251.h"
+#include "platform/status_bar.h"
+#include "testkit/testkit.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using testkit::Fixture;
+
+namespace {
+
+// About 3 MB of Windows-1251 lines ending in CR LF: large enough to load in parts.
+QByteArray largeFile(int lines = 40000)
+{
+    QByteArray bytes;
+    bytes.reserve(lines * 80);
+    for (int i = 0; i < lines; ++i) {
+        bytes += "\xF1\xF2\xF0\xEE\xEA\xE0 " + QByteArray::number(i) + " line of text, ";
+        bytes += QByteArray(i % 50, 'x') + "\r\n";
+    }
+    return bytes;
+}
+
+QString expectedText(const QByteArray& bytes)
+{
+    return platform::decodeCp1251(QByteArray(bytes).replace("\r\n", "\n"));
+}
+
+} // namespace
+
+class TestLargeFiles : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void opensWholeAndUnchanged()
+    {
+        Fixture f;
+        const QByteArray bytes = largeFile();
+        const QString path = f.write(QStringLiteral("big.txt"), bytes);
+        TForm1& form = f.start({ path });
+        QTRY_VERIFY(!form.REdit->isLoading());
+        QCOMPARE(f.text(), expectedText(bytes));
+        QCOMPARE(Changed, quint8(0));
+        QCOMPARE(f.panel(2), QString());
+        QVERIFY(!form.N_Save->isEnabled());
+        QCOMPARE(f.panel(0), QStringLiteral("1 : 1"));
+        // The statistics follow as soon as the text is whole: 40000 lines.
+        const qint64 characters = bytes.size() - 2 * 40000;
+        QCOMPARE(f.panel(1), QStringLiteral("40000 : %1").arg(characters));
+        QVERIFY(!form.REdit->document()->isUndoAvailable());
+    }
+
+    void keyDuringLoadingSeesWholeText()
+    {
+        Fixture f;
+        const QByteArray bytes = largeFile();
+        const QString path = f.write(QStringLiteral("big.txt"), bytes);
+        REdit edit;
+        edit.show();
+        QSignalSpy changes(&edit, &REdit::changed);
+        edit.loadFromFile(path);
+        QVERIFY(edit.isLoading());
+        changes.clear(); // loading itself may count as a change; its later parts do not
+        QTest::keyClick(&edit, Qt::Key_Z, Qt::NoModifier);
+        QVERIFY(!edit.isLoading());
+        QCOMPARE(edit.toPlainText(), QLatin1Char('z') + expectedText(bytes));
+        QCOMPARE(changes.count(), 1); // the typed key, not the parts of the file
+        edit.undo();
+        QCOMPARE(edit.toPlainText(), expectedText(bytes));
+    }
+
+    void operationsDuringLoadingSeeWholeText()
+    {
+        Fixture f;
+        const QByteArray bytes = largeFile();
+        const QString path = f.write(QStringLiteral("big.txt"), bytes);
+        REdit edit;
+        edit.loadFromFile(path);
+        QVERIFY(edit.isLoading());
+        QCOMPARE(edit.lineCount(), 40000);
+        edit.loadFromFile(path);
+        QCOMPARE(edit.textLength(), qint64(bytes.size()));
+        edit.loadFromFile(path);
+        const QString saved = f.path(QStringLiteral("saved.txt"));
+        edit.saveToFile(saved);
+        QCOMPARE(testkit::readBytes(saved), bytes);
+        // A new text while a file is still coming in replaces it for good.
+        edit.loadFromFile(path);
+        edit.clearText();
+        QVERIFY(!edit.isLoading());
+        QTest::qWait(50);
+        QCOMPARE(edit.toPlainText(), QString());
+    }
+};
+
+QTEST_MAIN(TestLargeFiles)
+#include "test_large_files.moc"
