@@ -86,8 +86,8 @@ void REdit::clearText() { setTextQuietly(QString()); }
 namespace {
 // Texts longer than this show their window with the first part and take in the rest in idle
 // time: building the document costs about 40 ns per character.
-constexpr qsizetype kLoadInPartsFrom = 2'000'000;
-constexpr qsizetype kFirstPart = 200'000;
+constexpr qsizetype kLoadInPartsFrom = 400'000;
+constexpr qsizetype kFirstPart = 100'000;
 constexpr qsizetype kPart = 65'536;
 
 // The end of a part: the line break at or after `from` (the break starts the next part).
