@@ -84,52 +84,71 @@ REdit::REdit(QWidget* parent)
 void REdit::clearText() { setTextQuietly(QString()); }
 
 namespace {
-// Texts longer than this show their window with the first part and take in the rest in idle
+// Files larger than this show their window with the first part and take in the rest in idle
 // time: building the document costs about 40 ns per character.
 constexpr qsizetype kLoadInPartsFrom = 400'000;
 constexpr qsizetype kFirstPart = 100'000;
 constexpr qsizetype kPart = 65'536;
 
-// The end of a part: the line break at or after `from` (the break starts the next part).
-qsizetype partEnd(const QString& text, qsizetype from)
+// The end of a part of the file's bytes: just after the first LF at or after `from`, so that
+// no part ends inside a CR LF pair.
+qsizetype partEnd(const QByteArray& bytes, qsizetype from)
 {
-    if (from >= text.size())
-        return text.size();
-    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), from);
-    return lineBreak < 0 ? text.size() : lineBreak;
+    if (from >= bytes.size())
+        return bytes.size();
+    const qsizetype lineFeed = bytes.indexOf('\n', from);
+    return lineFeed < 0 ? bytes.size() : lineFeed + 1;
 }
 }
 
 void REdit::setTextQuietly(const QString& text)
 {
-    m_loadTimer->stop();
-    m_pending.clear();
-    m_pendingOffset = 0;
+    stopLoading();
     // Loading is not an editing action: it leaves nothing to undo.
     document()->setUndoRedoEnabled(false);
-    if (text.size() >= kLoadInPartsFrom) {
-        const qsizetype first = partEnd(text, kFirstPart);
-        setPlainText(text.left(first));
-        m_pending = text;
-        m_pendingOffset = first;
-        qApp->installEventFilter(this);
-        m_loadTimer->start();
-    } else {
-        setPlainText(text);
-        document()->setUndoRedoEnabled(true);
-    }
+    setPlainText(text);
+    document()->setUndoRedoEnabled(true);
     invalidateLineCache();
     moveCursor(QTextCursor::Start);
     ensureCursorVisible();
 }
 
+void REdit::setFileQuietly(const QByteArray& bytes)
+{
+    if (bytes.size() < kLoadInPartsFrom) {
+        setTextQuietly(decodeText(bytes));
+        return;
+    }
+    // The parts are decoded as they go in: the file's bytes take half the memory of its text.
+    const qsizetype first = partEnd(bytes, kFirstPart);
+    setTextQuietly(decodeText(QByteArrayView(bytes).first(first)));
+    if (first >= bytes.size())
+        return;
+    document()->setUndoRedoEnabled(false);
+    m_pending = bytes;
+    m_pendingOffset = first;
+    qApp->installEventFilter(this);
+    m_loadTimer->start();
+}
+
+void REdit::stopLoading()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_loadTimer->stop();
+    m_pending.clear();
+    m_pendingOffset = 0;
+    qApp->removeEventFilter(this);
+}
+
 void REdit::appendPart(qsizetype end)
 {
+    // Each part starts a new line: the text so far ends with a line break (an empty last block).
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     m_appending = true;
     cursor.insertText(
-        QStringView(m_pending).mid(m_pendingOffset, end - m_pendingOffset).toString());
+        decodeText(QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset)));
     m_appending = false;
     m_pendingOffset = end;
 }
@@ -164,9 +183,7 @@ void REdit::finishLoading() const
 
 void REdit::endLoading()
 {
-    m_pending.clear();
-    m_pendingOffset = 0;
-    qApp->removeEventFilter(this);
+    stopLoading();
     document()->setUndoRedoEnabled(true);
     Q_EMIT loadingProgress(100);
     Q_EMIT loadingFinished();
@@ -204,7 +221,7 @@ void REdit::loadFromFile(const QString& path)
     if (isRtfName(path)) {
         // Rich Text comes with its own reader; until then such a file is read as plain text.
     }
-    setTextQuietly(decodeText(bytes));
+    setFileQuietly(bytes);
 }
 
 QString REdit::wholeText() const

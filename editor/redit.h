@@ -101,6 +101,8 @@ protected:
 
 private:
     void setTextQuietly(const QString& text);
+    void setFileQuietly(const QByteArray& bytes); // Windows-1251 bytes
+    void stopLoading();
     void appendPart(qsizetype end);
     void loadNextPart();
     void endLoading();
@@ -132,8 +134,8 @@ private:
     qreal layoutWidth() const;
     qreal availableWidth() const;
 
-    QString m_pending; // the whole text of a file still loading
-    qsizetype m_pendingOffset = 0; // how much of it the document holds
+    QByteArray m_pending; // the bytes of a file still loading
+    qsizetype m_pendingOffset = 0; // how many of them the document holds
     bool m_appending = false;
     QTimer* m_loadTimer = nullptr;
 

@@ -54,6 +54,25 @@ private Q_SLOTS:
         QVERIFY(!form.REdit->document()->isUndoAvailable());
     }
 
+    void mixedLineBreaksAcrossParts()
+    {
+        // CR LF, LF and a lone CR each make one line break, wherever the parts are cut.
+        QByteArray bytes;
+        const char* breaks[] = { "\r\n", "\n", "\r", "\r\n\r\n" };
+        for (int i = 0; bytes.size() < 1'500'000; ++i)
+            bytes += QByteArray(i % 97, 'a' + char(i % 26)) + breaks[i % 4];
+        bytes += "no line break at the end";
+        Fixture f;
+        const QString path = f.write(QStringLiteral("mixed.txt"), bytes);
+        REdit edit;
+        edit.loadFromFile(path);
+        QVERIFY(edit.isLoading());
+        QTRY_VERIFY(!edit.isLoading());
+        QByteArray expected = bytes;
+        expected.replace("\r\n", "\n").replace('\r', '\n');
+        QCOMPARE(edit.toPlainText(), QString::fromLatin1(expected));
+    }
+
     void keyDuringLoadingSeesWholeText()
     {
         Fixture f;
