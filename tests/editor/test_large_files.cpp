@@ -6,6 +6,7 @@
 #include "platform/status_bar.h"
 #include "testkit/testkit.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,6 +72,29 @@ private Q_SLOTS:
         QByteArray expected = bytes;
         expected.replace("\r\n", "\n").replace('\r', '\n');
         QCOMPARE(edit.toPlainText(), QString::fromLatin1(expected));
+    }
+
+    void longCountShowsProgress()
+    {
+        // Tabs keep every line from being foretold: each is laid out, which takes a while.
+        QString text;
+        for (int i = 0; i < 60000; ++i)
+            text += QStringLiteral("\tстрока %1 (с табуляцией) and some words to wrap\n").arg(i);
+        REdit edit;
+        edit.setWordWrap(true);
+        edit.resize(200, 200);
+        edit.show();
+        edit.setPlainText(text);
+        QSignalSpy progress(&edit, &REdit::countingProgress);
+        const int lines = edit.lineCount();
+        QVERIFY(lines > 60000);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        // Counted once, the answer comes at once.
+        progress.clear();
+        QCOMPARE(edit.lineCount(), lines);
+        QVERIFY(progress.isEmpty());
     }
 
     void keyDuringLoadingSeesWholeText()
