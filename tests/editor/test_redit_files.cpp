@@ -46,7 +46,7 @@ private Q_SLOTS:
         QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd") << "a\nb\nc\nd"
                                << QByteArray("a\r\nb\r\nc\r\nd") << 4 << qint64(10);
         QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << "a\n\nb" << QByteArray("a\r\n\r\nb")
-                                  << 3 << qint64(5);
+                                  << 3 << qint64(6);
     }
     void lineBreaks()
     {
