@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -224,6 +225,7 @@ namespace {
         qsizetype m_cellEnd = -1; // text size just after the last \cell
 
         int m_documentCodepage = kDefaultCodepage;
+        bool m_codepageNamed = false; // by \ansicpg
         int m_defaultFont = 0;
         int m_definedFont = 0; // the font the font table is describing
         QHash<int, int> m_fontCodepages; // fonts whose character set names a code page
@@ -447,10 +449,13 @@ namespace {
             m_cachedCodepage = -1;
             break;
         case Action::DocumentCodepage:
-            if (keyword.character != 0)
-                m_documentCodepage = keyword.character;
-            else if (value > 0)
+            // \ansicpg names the code page exactly; \ansi and its kin only the family.
+            if (keyword.character == 0 && value > 0) {
                 m_documentCodepage = value;
+                m_codepageNamed = true;
+            } else if (keyword.character != 0 && !m_codepageNamed) {
+                m_documentCodepage = keyword.character;
+            }
             m_cachedCodepage = -1;
             break;
         case Action::Plain:
@@ -581,11 +586,14 @@ namespace {
         return found->second.decode(bytes);
     }
 
+    // \uN with N a signed 16-bit number, as RTF has it, and "?" for readers without Unicode.
     void appendUnicode(QByteArray& out, char16_t unit)
     {
-        out += "\\u";
-        out += QByteArray::number(unit < 0x8000 ? int(unit) : int(unit) - 0x10000);
-        out += '?';
+        char buffer[16] = { '\\', 'u' };
+        const int value = unit < 0x8000 ? int(unit) : int(unit) - 0x10000;
+        char* end = std::to_chars(buffer + 2, buffer + sizeof buffer - 1, value).ptr;
+        *end++ = '?';
+        out.append(buffer, end - buffer);
     }
 
     // One character of text (or of the face name) in RTF; '\n' and '\t' are the caller's.

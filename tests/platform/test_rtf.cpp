@@ -129,6 +129,7 @@ private Q_SLOTS:
         // Code pages.
         row("no \\ansicpg: Windows-1252", R"({\rtf1\ansi{\fonttbl{\f0 A;}}\f0 caf\'e9})", "café");
         row("\\mac", R"({\rtf1\mac caf\'8e})", "café");
+        row("\\ansi after \\ansicpg", R"({\rtf1\ansicpg1251\ansi \'c0})", "А");
         row("\\ansicpg1251 without a font table", R"({\rtf1\ansi\ansicpg1251 \'c0\'df})", "АЯ");
         row("font table without groups",
             R"({\rtf1\ansi{\fonttbl\f0\fcharset0 A;\f1\fcharset204 B;}\f1\'c0\f0\'c0})", "АÀ");
@@ -242,6 +243,24 @@ private Q_SLOTS:
         QVERIFY(text->startsWith(QString::fromUtf8("Привет world Б plain")));
         qInfo("read %lld bytes in %lld ms", qint64(rtf.size()), elapsed);
         QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed) + u" ms"));
+    }
+
+    void writesAndRereadsSeveralMegabytesQuickly()
+    {
+        const QString line = QString::fromUtf8("Строка текста\twith Latin, 中文 and {braces}\n");
+        QString text;
+        while (text.size() < (4 << 20))
+            text += line;
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray rtf = writeRtf(text, platform::FontValue {});
+        const qint64 written = timer.restart();
+        const std::optional<QString> back = readRtf(rtf);
+        const qint64 read = timer.elapsed();
+        QVERIFY(back == text);
+        qInfo("wrote %lld characters in %lld ms, read them back in %lld ms", qint64(text.size()),
+            written, read);
+        QVERIFY(written < 1000 && read < 1000);
     }
 
     void writesOneFontDocument()
