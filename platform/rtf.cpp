@@ -20,6 +20,9 @@ namespace {
     constexpr std::size_t kMaxKeptDepth = std::size_t(1) << 20;
     constexpr int kDefaultCodepage = 1252;
     constexpr char16_t kReplacement = 0xFFFD;
+    // A symbol font's bytes are glyph numbers, not characters. Read as Windows-1252, but for the
+    // bullet that list paragraphs draw from the Symbol font (0xB7, a middle dot in 1252).
+    constexpr int kSymbolCodepage = 42;
 
     // What a control word does to the reader; words not listed are formatting and change nothing.
     enum class Action : quint8 {
@@ -115,8 +118,9 @@ namespace {
     {
         switch (charset) {
         case 0: // ANSI
-        case 2: // symbol fonts: their bytes are glyph numbers; Western European comes closest
             return 1252;
+        case 2:
+            return kSymbolCodepage;
         case 77:
             return 10000;
         case 128:
@@ -573,6 +577,8 @@ namespace {
     {
         if (codepage == 1251)
             return decodeCp1251(bytes);
+        if (codepage == kSymbolCodepage)
+            return decode(kDefaultCodepage, bytes).replace(QChar(0x00B7), QChar(0x2022));
         auto found = m_decoders.find(codepage);
         if (found == m_decoders.end()) {
             QStringDecoder decoder(codecName(codepage), QStringConverter::Flag::Stateless);

@@ -14,11 +14,11 @@ namespace platform {
 // The text of an RTF document: paragraphs (\par, \sect), line breaks (\line, \page) and table
 // rows as '\n', tabs and table cells as '\t', special characters (\~, \_, \-, dashes, quotes,
 // bullets), 8-bit text decoded by the current font's \fcharset or \cpg (the document's \ansicpg
-// where the font names none; a symbol font's bytes as Windows-1252) and \uN characters with
-// their \ucN fallback skipped; destinations that are not text (tables of fonts, colours and
-// styles, document information, pictures, objects' data, field instructions, headers, footers,
-// footnotes, "\*" groups) are left out, while fields' and objects' results and list bullets'
-// text stay. The paragraph mark that ends the last paragraph adds no empty line.
+// where the font names none; a symbol font's as Windows-1252, its bullet as U+2022) and \uN
+// characters with their \ucN fallback skipped. Destinations that are not text (tables of fonts,
+// colours and styles, document information, pictures, objects' data, field instructions,
+// headers, footers, footnotes, "\*" groups) are left out; fields' and objects' results and list
+// bullets' text stay. The paragraph mark that ends the last paragraph adds no empty line.
 //
 // Returns nullopt when the bytes are not RTF: they do not start with "{\rtf" after optional
 // blanks, tabs and line breaks. Damaged input never stops the reader; it gives:

@@ -56,7 +56,7 @@ private Q_SLOTS:
         QTest::newRow("wordpad, Russian, bullets")
             << "wordpad_russian_bullets.rtf"
             << QString::fromUtf8("Привет, мир!\nСтрока\tс табуляцией\n"
-                                 "·\tПервый пункт\n·\tВторой пункт\n"
+                                 "•\tПервый пункт\n•\tВторой пункт\n"
                                  "Latin café № 5, её");
         QTest::newRow("writer, Latin, field, CJK with \\uc2")
             << "writer_latin_fields_cjk.rtf"
