@@ -4,6 +4,7 @@
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
+#include "platform/rtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -37,6 +38,20 @@ QString decodeText(QByteArrayView bytes)
     }
     decoded.truncate(out - begin);
     return decoded;
+}
+
+// Names the first character that Windows-1251 cannot hold, and its line.
+QString unencodableMessage(const QString& text, qsizetype bad, const QString& path)
+{
+    const qsizetype line = QStringView(text).left(bad).count(u'\n') + 1;
+    const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
+        ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
+        : text.at(bad).unicode();
+    return QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке "
+                          "Windows-1251. Файл %4 не записан; сохраните текст как RTF-файл.")
+        .arg(QString::fromUcs4(&code, 1),
+            QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')),
+            QString::number(line), path);
 }
 
 bool isRtfName(const QString& path)
@@ -86,7 +101,12 @@ void REdit::loadFromFile(const QString& path)
         throw platform::PlatformError(platform::cannotOpenFile(path));
     file.close();
     if (isRtfName(path)) {
-        // Rich Text comes with its own reader; until then such a file is read as plain text.
+        // Only the text of a Rich Text document is kept; a file that does not read as one is
+        // taken as plain text.
+        if (std::optional<QString> text = platform::readRtf(bytes)) {
+            setTextQuietly(*text);
+            return;
+        }
     }
     setTextQuietly(decodeText(bytes));
 }
@@ -103,20 +123,16 @@ void REdit::saveToFile(const QString& path) const
 {
     QByteArray bytes;
     const QString text = wholeText();
-    qsizetype bad = -1;
-    bytes = platform::encodeCp1251(text, &bad);
-    if (bad >= 0) {
-        const QStringView head = QStringView(text).left(bad);
-        const qsizetype line = head.count(u'\n') + 1;
-        const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
-            ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
-            : text.at(bad).unicode();
-        throw platform::PlatformError(
-            QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке "
-                           "Windows-1251. Файл %4 не записан; сохраните текст как RTF-файл.")
-                .arg(QString::fromUcs4(&code, 1),
-                    QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')),
-                    QString::number(line), path));
+    if (isRtfName(path)) {
+        // Rich Text holds any character, beyond Windows-1251 too.
+        QString lines = text;
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        bytes = platform::writeRtf(lines, m_font);
+    } else {
+        qsizetype bad = -1;
+        bytes = platform::encodeCp1251(text, &bad);
+        if (bad >= 0)
+            throw platform::PlatformError(unencodableMessage(text, bad, path));
     }
     const QFileInfo info(path);
     if (info.isDir() || (info.exists() && !info.isWritable()))

@@ -80,6 +80,26 @@ private Q_SLOTS:
         QCOMPARE(testkit::readBytes(path), QByteArray("old"));
     }
 
+    void rtfByExtensionInAnyCase()
+    {
+        Fixture f;
+        TForm1& form = f.start();
+        const QString text = QStringLiteral("Привет, мир\n\tЦена: 5 \u20BD \u4E2D\u6587 {x}\\");
+        form.REdit->setPlainText(text);
+        form.REdit->saveToFile(f.path("notes.RTF"));
+        const QByteArray written = testkit::readBytes(f.path("notes.RTF"));
+        QVERIFY(written.startsWith("{\\rtf1"));
+        form.REdit->clearText();
+        form.REdit->loadFromFile(f.path("notes.RTF"));
+        QCOMPARE(f.text(), text);
+        // A .txt name is plain text, and refuses what Windows-1251 cannot hold.
+        QVERIFY_THROWS_EXCEPTION(
+            platform::PlatformError, form.REdit->saveToFile(f.path("notes.txt")));
+        // A file named .rtf that is not Rich Text loads as plain text.
+        form.REdit->loadFromFile(f.write("plain.rtf", "just \xf2\xe5\xea\xf1\xf2"));
+        QCOMPARE(f.text(), QStringLiteral("just текст"));
+    }
+
     void wrappedLineCountsAsDisplayLines()
     {
         Fixture f;
