@@ -259,9 +259,49 @@ void pixelGlyph(Canvas& c, qreal x, qreal y, std::initializer_list<const char*> 
     c.fill(path.simplified(), colour);
 }
 
-void letterSmallA(Canvas& c, qreal x, qreal y, const QColor& colour)
+enum class Letter { A, B, C };
+
+// Lower-case a, b and c on a box four units wide from the x-height at y to the baseline five
+// units lower (b rises two more). At the smallest size they are pixel masks; larger, round.
+void smallLetter(Canvas& c, Letter letter, qreal x, qreal y, const QColor& colour)
 {
-    pixelGlyph(c, x, y, { ".XX.", "...X", ".XXX", "X..X", ".XXX" }, colour);
+    if (c.unit() < 1.5) {
+        switch (letter) {
+        case Letter::A:
+            pixelGlyph(c, x, y, { ".XX.", "...X", ".XXX", "X..X", ".XXX" }, colour);
+            break;
+        case Letter::B:
+            pixelGlyph(
+                c, x, y - 2, { "X...", "X...", "XXX.", "X..X", "X..X", "X..X", "XXX." }, colour);
+            break;
+        case Letter::C:
+            pixelGlyph(c, x, y, { ".XXX", "X...", "X...", "X...", ".XXX" }, colour);
+            break;
+        }
+        return;
+    }
+    const QPainterPath bowl
+        = subtracted(ellipse(x, y, x + 4, y + 5), ellipse(x + 1, y + 1, x + 3, y + 4));
+    QPainterPath glyph;
+    switch (letter) {
+    case Letter::A: {
+        QPainterPath arch;
+        arch.moveTo(x + 0.7, y + 0.5);
+        arch.cubicTo(QPointF(x + 1.8, y + 0.2), QPointF(x + 3.5, y + 0.1), QPointF(x + 3.5, y + 2));
+        arch.lineTo(x + 3.5, y + 5);
+        const QPainterPath lower
+            = subtracted(ellipse(x, y + 2, x + 4, y + 5), ellipse(x + 1, y + 3, x + 3, y + 4));
+        glyph = united(stroked(arch, 1), lower);
+        break;
+    }
+    case Letter::B:
+        glyph = united(bowl, rect(x, y - 2, x + 1, y + 5));
+        break;
+    case Letter::C:
+        glyph = subtracted(bowl, rect(x + 2.2, y + 1.7, x + 4.1, y + 3.3));
+        break;
+    }
+    c.fill(glyph, colour);
 }
 
 // Binoculars: two barrels of this width with a gap between them, from top to bottom.
@@ -323,7 +363,7 @@ void drawPrintSetup(Canvas& c)
             kBlue.dark, true);
         return;
     }
-    const QPainterPath mark = questionMark(12, 0, 2.3, 2, 5.5, 1.1);
+    const QPainterPath mark = questionMark(12, 0, 2, 2, 6.5, 1);
     c.halo(mark);
     c.fill(mark, Canvas::gradient(mark.boundingRect(), kBlue.light, kBlue.dark));
     c.outline(mark, kBlue.line);
@@ -430,23 +470,26 @@ void drawFindNext(Canvas& c)
 void drawReplace(Canvas& c)
 {
     const QColor ink = kInk.dark;
-    letterSmallA(c, 1, 3, ink);
-    pixelGlyph(c, 6, 1, { "X...", "X...", "XXX.", "X..X", "X..X", "X..X", "XXX." }, ink);
-    letterSmallA(c, 7, 10, ink);
-    pixelGlyph(c, 12, 10, { ".XXX", "X...", "X...", "X...", ".XXX" }, kRed.dark);
-    QPainterPath centre;
-    centre.moveTo(2.5, 9);
-    centre.lineTo(2.5, 12.5);
-    centre.lineTo(4, 12.5);
-    const QPainterPath arrow
-        = united(stroked(centre, 1), polygon({ { 4, 10.5 }, { 6, 12.5 }, { 4, 14.5 } }));
-    c.fill(arrow, kBlue.dark);
+    smallLetter(c, Letter::A, 1, 3, ink);
+    smallLetter(c, Letter::B, 6, 3, ink);
+    smallLetter(c, Letter::A, 7, 10, ink);
+    smallLetter(c, Letter::C, 12, 10, kRed.dark);
+    c.fill(rect(1, 8, 2, 12), kBlue.dark);
+    c.fill(rect(1, 11, 4, 12), kBlue.dark);
+    if (c.unit() < 1.5)
+        pixelGlyph(c, 4, 9, { "X..", "XX.", "XXX", "XX.", "X.." }, kBlue.dark);
+    else
+        c.fill(polygon({ { 4, 8.5 }, { 7, 11.5 }, { 4, 14.5 } }), kBlue.dark);
 }
 
 void drawFont(Canvas& c)
 {
-    const QPainterPath small = letterA(4, 8, 15, 3.5, 1.6);
-    c.fill(small, kBlue.dark);
+    if (c.unit() < 1.5) {
+        pixelGlyph(
+            c, 0, 8, { "..X..", ".XXX.", ".X.X.", "XX.XX", "XXXXX", "X...X", "X...X" }, kBlue.dark);
+    } else {
+        c.fill(letterA(2.5, 8, 15, 2.7, 1.3), kBlue.dark);
+    }
     const QPainterPath large = letterA(10.5, 1, 15, 5.5, 2.5);
     c.fill(large, Canvas::gradient(large.boundingRect(), kInk.light, kInk.dark));
 }
@@ -460,22 +503,23 @@ void drawFontColour(Canvas& c)
 
 void drawBackColour(Canvas& c)
 {
-    QPainter& p = c.painter();
-    p.save();
-    p.translate(7, 6);
-    p.rotate(-30);
-    p.translate(-7, -6);
-    c.shape(polygon({ { 3, 4 }, { 11, 4 }, { 10, 11 }, { 4, 11 } }), kMetal);
-    c.shape(ellipse(3, 2.5, 11, 5.5), kMetal);
-    c.fill(ellipse(4, 3.2, 10, 4.8), kYellow.dark);
+    // Drawn upright, then tipped to the right so that paint runs over the lip.
+    QTransform tilt;
+    tilt.translate(6.5, 6.5);
+    tilt.rotate(40);
+    tilt.translate(-7, -8);
     QPainterPath handle;
-    handle.moveTo(3.3, 4);
-    handle.cubicTo(3.3, -2.5, 10.7, -2.5, 10.7, 4);
-    c.fill(stroked(handle, 1), kMetal.line);
-    p.restore();
-    const QPainterPath drip
-        = united(ellipse(11.5, 7, 14.5, 10), polygon({ { 11.6, 8 }, { 12, 4.5 }, { 14.4, 8 } }));
-    c.shape(drip, kYellow);
+    handle.moveTo(3, 5);
+    handle.cubicTo(3, -1.5, 11, -1.5, 11, 5);
+    c.fill(stroked(tilt.map(handle), 1.1), kMetal.line);
+    c.shape(tilt.map(polygon({ { 3, 5 }, { 11, 5 }, { 10, 13 }, { 4, 13 } })), kMetal);
+    c.shape(tilt.map(ellipse(3, 3.5, 11, 6.5)), kMetal);
+    c.fill(tilt.map(ellipse(4, 4.2, 10, 5.8)), kYellow.dark);
+    const QPointF lip = tilt.map(QPointF(10.8, 5));
+    const QPainterPath flow = united(polygon({ lip + QPointF(-1.5, -0.8), lip + QPointF(1.3, -0.3),
+                                         { lip.x() + 1.3, 9.5 }, { lip.x() - 0.2, 9.5 } }),
+        ellipse(lip.x() - 0.9, 8.2, lip.x() + 1.9, 11));
+    c.shape(flow, kYellow);
     c.shape(rect(1, 12, 15, 16), kYellow);
 }
 
@@ -500,14 +544,10 @@ void drawRestore(Canvas& c)
 
 void drawResize(Canvas& c)
 {
-    for (const qreal y : { 1, 4, 12, 15 })
-        c.fill(rect(1, y - 1, 15, y), kTextLine);
-    c.fill(rect(1, 6, 3, 7), kTextLine);
-    c.fill(rect(13, 6, 15, 7), kTextLine);
-    c.fill(rect(1, 9, 3, 10), kTextLine);
-    c.fill(rect(13, 9, 15, 10), kTextLine);
-    const QPainterPath arrow = polygon({ { 1, 8 }, { 5, 4 }, { 5, 6.5 }, { 11, 6.5 }, { 11, 4 },
-        { 15, 8 }, { 11, 12 }, { 11, 9.5 }, { 5, 9.5 }, { 5, 12 } });
+    for (const qreal y : { 1, 4, 7, 10, 13 })
+        c.fill(rect(1, y, 15, y + 1), kTextLine);
+    const QPainterPath arrow = polygon({ { 1, 7.5 }, { 5, 3.5 }, { 5, 6 }, { 11, 6 }, { 11, 3.5 },
+        { 15, 7.5 }, { 11, 11.5 }, { 11, 9 }, { 5, 9 }, { 5, 11.5 } });
     c.halo(arrow);
     c.shape(arrow, kBlue);
 }
