@@ -201,7 +201,7 @@ QPainterPath undoArrow()
     centre.lineTo(13.5, 14);
     centre.arcTo(QRectF(0.5, 7.5, 13, 13), 0, 90);
     QPainterPath arrow = stroked(centre, 3);
-    return united(arrow, polygon({ { 1, 7.5 }, { 7, 2.5 }, { 7, 12.5 } }));
+    return united(arrow, polygon({ { 2.5, 7.5 }, { 7, 3 }, { 7, 12 } }));
 }
 
 // The outline of a question mark: a hook of this stroke width, its stem on stemX, over a dot.
@@ -240,7 +240,7 @@ QPainterPath letterA(qreal cx, qreal top, qreal bottom, qreal halfWidth, qreal t
 // Small letters as pixel masks, so that they are sharp at the smallest size; with a halo, a
 // white rim one pixel wide lifts them off what is below.
 void pixelGlyph(Canvas& c, qreal x, qreal y, std::initializer_list<const char*> rows,
-    const QColor& colour, bool halo = false)
+    const QBrush& colour, bool halo = false)
 {
     QPainterPath path;
     QPainterPath rim;
@@ -374,6 +374,13 @@ void drawPrint(Canvas& c) { printer(c); }
 void drawClose(Canvas& c)
 {
     c.shape(rounded(1, 1, 15, 15, 2), kRed);
+    if (c.unit() < 1.5) {
+        pixelGlyph(c, 4, 4,
+            { "XX....XX", "XXX..XXX", ".XXXXXX.", "..XXXX..", "..XXXX..", ".XXXXXX.", "XXX..XXX",
+                "XX....XX" },
+            Qt::white);
+        return;
+    }
     QPainterPath cross;
     cross.moveTo(5, 5);
     cross.lineTo(11, 11);
@@ -388,15 +395,28 @@ void drawRedo(Canvas& c) { c.shape(mirrored(undoArrow()), kBlue); }
 
 void drawCut(Canvas& c)
 {
-    QPainterPath bladeA;
-    bladeA.moveTo(5.5, 10);
-    bladeA.lineTo(11.5, 1);
-    QPainterPath bladeB;
-    bladeB.moveTo(10.5, 10);
-    bladeB.lineTo(4.5, 1);
-    c.shape(stroked(bladeB, 2.4, Qt::RoundCap), kMetal);
-    c.shape(stroked(bladeA, 2.4, Qt::RoundCap), kMetal);
-    c.fill(ellipse(7.2, 6.3, 8.8, 7.9), kMetal.line);
+    if (c.unit() < 1.5) {
+        // Diagonal steps of whole pixels, the lit side left, the blade crossing over in front.
+        for (int y = 0; y < 10; ++y) {
+            c.fill(rect(y + 2, y, y + 3, y + 1), kMetal.dark);
+            c.fill(rect(y + 3, y, y + 4, y + 1), kMetal.line);
+        }
+        for (int y = 0; y < 10; ++y) {
+            c.fill(rect(12 - y, y, 13 - y, y + 1), kMetal.dark);
+            c.fill(rect(13 - y, y, 14 - y, y + 1), kMetal.line);
+        }
+    } else {
+        // The same blades as the pixel steps above, drawn round.
+        QPainterPath bladeA;
+        bladeA.moveTo(3, 0.5);
+        bladeA.lineTo(12, 9.5);
+        QPainterPath bladeB;
+        bladeB.moveTo(13, 0.5);
+        bladeB.lineTo(4, 9.5);
+        c.shape(stroked(bladeA, 2.2, Qt::RoundCap), kMetal);
+        c.shape(stroked(bladeB, 2.2, Qt::RoundCap), kMetal);
+        c.fill(ellipse(7.25, 4.75, 8.75, 6.25), kMetal.line);
+    }
     for (const qreal cx : { 4.5, 11.5 }) {
         const QPainterPath ring
             = subtracted(ellipse(cx - 3, 9, cx + 3, 15), ellipse(cx - 1.5, 10.5, cx + 1.5, 13.5));
@@ -461,7 +481,7 @@ void drawFindNext(Canvas& c)
 {
     binoculars(c, 0, 0, 11, 5, 1);
     const QPainterPath arrow = polygon(
-        { { 7, 11 }, { 12, 11 }, { 12, 8.5 }, { 16, 12.5 }, { 12, 16.5 }, { 12, 14 }, { 7, 14 } });
+        { { 7, 11 }, { 12, 11 }, { 12, 9 }, { 15.5, 12.5 }, { 12, 16 }, { 12, 14 }, { 7, 14 } });
     const QPainterPath clipped = intersected(arrow, rect(0, 0, 16, 16));
     c.halo(clipped);
     c.shape(clipped, kGreen);
@@ -546,8 +566,8 @@ void drawResize(Canvas& c)
 {
     for (const qreal y : { 1, 4, 7, 10, 13 })
         c.fill(rect(1, y, 15, y + 1), kTextLine);
-    const QPainterPath arrow = polygon({ { 1, 7.5 }, { 5, 3.5 }, { 5, 6 }, { 11, 6 }, { 11, 3.5 },
-        { 15, 7.5 }, { 11, 11.5 }, { 11, 9 }, { 5, 9 }, { 5, 11.5 } });
+    const QPainterPath arrow = polygon({ { 1.5, 7.5 }, { 5, 4 }, { 5, 6 }, { 11, 6 }, { 11, 4 },
+        { 14.5, 7.5 }, { 11, 11 }, { 11, 9 }, { 5, 9 }, { 5, 11 } });
     c.halo(arrow);
     c.shape(arrow, kBlue);
 }
@@ -561,6 +581,15 @@ void drawDocuments(Canvas& c)
 
 void drawHelp(Canvas& c)
 {
+    if (c.unit() < 1.5) {
+        const QBrush blue
+            = Canvas::gradient(QRectF(4, 2, 8, 12), kBlue.light.darker(120), kBlue.line);
+        pixelGlyph(c, 4, 2,
+            { "..XXXX..", ".XXXXXX.", "XXX..XXX", "XX....XX", ".....XXX", "....XXX.", "...XXX..",
+                "...XX...", "...XX...", "........", "...XX...", "...XX..." },
+            blue);
+        return;
+    }
     const QPainterPath mark = questionMark(7.5, 0, 3.7, 3, 10.5, 1.7);
     c.fill(mark, Canvas::gradient(mark.boundingRect(), kBlue.light, kBlue.dark));
     c.outline(mark, kBlue.line);
