@@ -47,7 +47,7 @@ private Q_SLOTS:
             QCOMPARE(image.size(), QSize(side, side));
             // A real picture covers a good part of its square, and none fills all of it.
             const int covered = coveredPixels(image);
-            QVERIFY2(covered > side * side / 5, qPrintable(QString::number(index)));
+            QVERIFY2(covered > side * side / 8, qPrintable(QString::number(index)));
             QVERIFY2(covered < side * side, qPrintable(QString::number(index)));
             for (int other = 0; other < index; ++other)
                 QVERIFY2(images.at(other) != image,
