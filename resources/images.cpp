@@ -21,7 +21,7 @@ namespace {
 
 constexpr qreal kGrid = 16;
 // Path boolean operations flatten curves; on this finer grid the flattening stays invisible.
-constexpr qreal kFine = 64;
+constexpr qreal kFine = 8;
 
 // A material: the lit and the shaded end of its fill and the colour of its outline.
 struct Tone {
