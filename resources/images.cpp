@@ -20,7 +20,8 @@
 namespace {
 
 constexpr qreal kGrid = 16;
-// Path boolean operations flatten curves; on this finer grid the flattening stays invisible.
+// Path boolean operations flatten curves against whole coordinates: on this finer grid the error
+// stays under a quarter pixel up to 64-pixel pictures. Much finer grids make them slow (seconds).
 constexpr qreal kFine = 8;
 
 // A material: the lit and the shaded end of its fill and the colour of its outline.
@@ -131,7 +132,6 @@ public:
     // Device pixels per grid unit: a drawing may pick a pixel-exact form at the smallest size.
     qreal unit() const { return m_unit; }
     qreal line() const { return m_line; }
-    QPainter& painter() { return m_painter; }
 
     // Light falls from the top left: a fill runs from the lit colour there to the shaded one.
     static QBrush gradient(const QRectF& box, const QColor& light, const QColor& dark)
