@@ -20,7 +20,7 @@ struct LocaleSettings {
     QLocale names = QLocale::c(); // month and day names, where the pattern asks for them
 };
 
-// The settings of the user's locale (LC_TIME, else LC_ALL or LANG).
+// The settings of the user's locale (the one LC_ALL, LC_TIME or LANG names).
 LocaleSettings systemLocaleSettings();
 
 // The settings read from a locale's short date and time formats.

@@ -6,6 +6,7 @@
 #include "platform/locale_settings.h"
 #include "testkit/testkit.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -181,6 +182,27 @@ private Q_SLOTS:
         QCOMPARE(clipboard().text(), text);
         f.key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(f.text(), QStringLiteral("abcd"));
+    }
+
+    // The main menu, the context menu and the toolbar paste the same way as the keys.
+    void pasteFromMenusAndToolbar_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("main menu") << "N_Paste";
+        QTest::newRow("context menu") << "N_PasteP";
+        QTest::newRow("toolbar") << "TBut_Paste";
+    }
+    void pasteFromMenusAndToolbar()
+    {
+        QFETCH(QString, action);
+        Fixture f;
+        TForm1& form = startWith(f, "ad", 1);
+        offer("bc", "<b>bc</b>");
+        QAction* item = form.findChild<QAction*>(action);
+        QVERIFY(item);
+        item->trigger();
+        QCOMPARE(f.text(), QStringLiteral("abcd"));
+        QCOMPARE(formats(), (QStringList { "text/plain", "text/html" }));
     }
 
     void pasteWithoutTextInsertsNothing_data()
