@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -296,7 +297,7 @@ void REdit::deleteLine(int n)
         if (lines > 1) {
             QTextLayout layout;
             layoutBlock(block, layout);
-            const int k = n - first;
+            const int k = qMin(n - first, layout.lineCount() - 1);
             start = block.position() + layout.lineAt(k).textStart();
             if (k + 1 < layout.lineCount())
                 end = block.position() + layout.lineAt(k + 1).textStart();
@@ -447,4 +448,29 @@ void REdit::mouseReleaseEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseReleaseEvent(event);
     Q_EMIT mouseUp();
+}
+
+QMimeData* REdit::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    return data;
+}
+
+bool REdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasFormat(QStringLiteral("text/plain"));
+}
+
+void REdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source->hasFormat(QStringLiteral("text/plain")))
+        return;
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    textCursor().insertText(text);
+    ensureCursorVisible();
 }

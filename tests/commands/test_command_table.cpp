@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -266,6 +267,7 @@ private Q_SLOTS:
         f.key(Qt::Key_Left, Qt::ShiftModifier);
         f.key(Qt::Key_Insert, Qt::ControlModifier); // the control's own copy
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b"));
+        QCOMPARE(QApplication::clipboard()->mimeData()->formats(), QStringList { "text/plain" });
         QCOMPARE(nonModifierKeys(editorKeys), 5);
     }
 
