@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -36,6 +37,9 @@ QString settingsFilePathIn(const QString& executableFolder, const QString& confi
     // The file is replaced through a new file in its folder, so the folder must take new files.
     if (canWrite(executableFolder) && (!QFileInfo::exists(beside) || canWrite(beside)))
         return beside;
+    // The settings found beside the program go on from a copy in the user's folder.
+    if (QFileInfo::exists(beside) && QDir().mkpath(QFileInfo(user).absolutePath()))
+        QFile::copy(beside, user);
     return user;
 }
 

@@ -437,6 +437,9 @@ private Q_SLOTS:
             return true;
         };
         QCOMPARE(settingsFilePathIn(program, config, canWrite), inUserFolder ? user : beside);
+        // Settings beside a program that cannot keep them there carry over to the user's copy.
+        if (inUserFolder && besideExists && !userCopyExists)
+            QCOMPARE(testkit::readBytes(user), QByteArray("[Option]\n"));
     }
 
     void writableMeansTheSystemSaysSo()
