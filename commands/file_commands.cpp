@@ -140,3 +140,13 @@ void TForm1::FormClose(TCloseAction& action)
     if (!platform::runHandler([this] { SaveOptions(); }))
         action = TCloseAction::None;
 }
+
+bool TForm1::SessionEnding()
+{
+    // Without this the modified text would be lost when the user logs off: the platform ends
+    // the program without a close event. The settings are not written then.
+    bool goOn = false;
+    if (!platform::runHandler([&] { goOn = SaveChangesPrompt(); }))
+        return false;
+    return goOn;
+}

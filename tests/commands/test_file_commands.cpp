@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saveAs"); // the Save As dialog's answer; "-" cancels it
         QTest::addColumn<QString>("saved"); // the file that then holds the text
         QTest::addColumn<bool>("goesOn");
-        for (const char* operation : { "New", "Open", "Close" }) {
+        for (const char* operation : { "New", "Open", "Close", "Session end" }) {
             const auto row = [&](const char* name) {
                 return &(QTest::addRow("%s: %s", operation, name) << QString(operation));
             };
@@ -166,8 +166,10 @@ private Q_SLOTS:
             f.key(Qt::Key_N, Qt::ControlModifier);
         else if (operation == "Open")
             f.key(Qt::Key_O, Qt::ControlModifier);
-        else
+        else if (operation == "Close")
             form.windowHandle()->close(); // the title bar's close button, Alt+F4
+        else
+            QCOMPARE(form.SessionEnding(), goesOn); // the user logs off
 
         if (document == "unchanged") {
             QCOMPARE(f.dialogs.count(Kind::Question), 0);
@@ -195,10 +197,10 @@ private Q_SLOTS:
                 QCOMPARE(FName, b);
                 QCOMPARE(form.windowTitle(), "b.txt" + kTitleEnd);
                 QCOMPARE(f.panel(4), " " + b);
-            } else {
+            } else if (operation == "Close") {
                 QVERIFY(!form.isVisible());
             }
-            if (operation != "Close") {
+            if (operation == "New" || operation == "Open") {
                 QCOMPARE(Changed, quint8(0));
                 QCOMPARE(f.panel(2), QString());
             }
@@ -355,16 +357,19 @@ private Q_SLOTS:
         QCOMPARE(actualFiles, expectedFiles);
     }
 
-    void saveKeepsPermissions()
+    void saveKeepsPermissionsAndLinks()
     {
         Fixture f;
         const QString a = f.write("a.txt", "a");
         const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QFile::setPermissions(a, permissions);
-        f.start({ a });
+        const QString link = f.path("link.txt");
+        QVERIFY(QFile::link(a, link));
+        f.start({ link });
         f.type("x");
         f.key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(testkit::readBytes(a), QByteArray("xa"));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), a);
         const QFile::Permissions modeBits(0x7077); // owner, group, others
         QCOMPARE(int(QFile::permissions(a) & modeBits), int(permissions));
     }
