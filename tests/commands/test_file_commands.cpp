@@ -471,6 +471,24 @@ private Q_SLOTS:
             QFile::setPermissions(f.path("ro"), readOnly | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    void rtfNameKeepsCharactersBeyondWindows1251()
+    {
+        Fixture f;
+        TForm1& form = f.start();
+        f.type(QStringLiteral("x\u20BD"));
+        f.dialogs.files.push_back(f.path("u.rtf"));
+        f.key(Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(FName, f.path("u.rtf"));
+        QCOMPARE(Changed, quint8(0));
+        QVERIFY(testkit::readBytes(FName).startsWith("{\\rtf"));
+        f.key(Qt::Key_N, Qt::ControlModifier);
+        f.dialogs.files.push_back(f.path("u.rtf"));
+        f.key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f.text(), QStringLiteral("x\u20BD"));
+        QVERIFY(form.isVisible());
+    }
+
     void interruptedSaveKeepsTheOldFile()
     {
         // A second run of this test program saves and is ended by the system in the middle of
