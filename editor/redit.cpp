@@ -95,7 +95,9 @@ void REdit::setTextQuietly(const QString& text)
 void REdit::loadFromFile(const QString& path)
 {
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file is a document: a folder, a pipe or a device is refused before it is
+    // opened, so that reading never waits for a writer or runs without end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw platform::PlatformError(platform::cannotOpenFile(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -136,7 +138,10 @@ void REdit::saveToFile(const QString& path) const
             throw platform::PlatformError(unencodableMessage(text, bad, path));
     }
     const QFileInfo info(path);
-    if (info.isDir() || (info.exists() && !info.isWritable()))
+    // A file without any write permission is read-only, also for a user whom the system would
+    // let write it (root), as a read-only file is for everyone on Windows.
+    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (info.isDir() || (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite))))
         throw platform::PlatformError(platform::cannotCreateFile(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
