@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QSessionManager>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -87,16 +86,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     connect(REdit, &::REdit::mouseUp, this, &TForm1::REditMouseDown);
     connect(REdit, &::REdit::textNotFound, this, &TForm1::REditTextNotFound);
     REdit->setFocus();
-    // Ending the desktop session asks about unsaved text rather than losing it without a word.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (Changed != 1 || !manager.allowsInteraction())
-            return;
-        bool goOn = false;
-        const bool saved = platform::runHandler([&] { goOn = SaveChangesPrompt(); });
-        manager.release();
-        if (!saved || !goOn)
-            manager.cancel();
-    });
 
     FormCreate(arguments);
 }

@@ -99,7 +99,8 @@ template <size_t N> void compareMenu(const QMenu* menu, const char* const (&rows
         const QString row = QString::fromUtf8(rows[i]);
         const QAction* action = actions[qsizetype(i)];
         if (row == "-") {
-            QVERIFY2(action->isSeparator() && action->text().isEmpty(), qPrintable(action->objectName()));
+            QVERIFY2(action->isSeparator() && action->text().isEmpty(),
+                qPrintable(action->objectName()));
             continue;
         }
         const QStringList fields = row.split('|');
