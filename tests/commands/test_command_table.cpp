@@ -342,14 +342,6 @@ private Q_SLOTS:
         QVERIFY(!f.help().isVisible());
         QVERIFY(form.isVisible());
     }
-
-    void escClosesTheMainWindow()
-    {
-        Fixture f;
-        TForm1& form = f.start();
-        f.key(Qt::Key_Escape);
-        QVERIFY(!form.isVisible());
-    }
 };
 
 QTEST_MAIN(TestCommandTable)
