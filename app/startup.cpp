@@ -6,6 +6,7 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 namespace {
 
@@ -34,6 +35,17 @@ int runTarv(int argc, char* argv[])
     arguments.removeFirst();
     TForm1 form(arguments);
     TForm2 help;
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager& manager) {
+            if (Changed != 1 || !manager.allowsInteraction())
+                return;
+            const bool goOn = form.SessionEnding();
+            manager.release();
+            if (!goOn)
+                manager.cancel();
+        });
+#endif
     if (platform::Application::terminated())
         return platform::Application::exitCode();
     if (platform::Application::showMainForm())

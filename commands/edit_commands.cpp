@@ -1,19 +1,82 @@
-// The Edit menu's commands.
+// The Edit menu's commands: undo and redo, the plain-text clipboard, deletion, date and time, and
+// the word-wrap toggle.
+#include "commands/date_text.h"
 #include "editor/main_window.h"
+#include "platform/clipboard.h"
+#include "platform/locale_settings.h"
+
+#include <QTextCursor>
+
+namespace {
+
+// Line breaks of another program's text (CR LF, CR, LF, the Unicode line and paragraph
+// separators) as the editor's own: the document knows one kind of line break.
+QString editorLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// Puts the text in place of the selection as one editing action, the caret after it.
+void replaceSelection(REdit& edit, const QString& text)
+{
+    QTextCursor cursor = edit.textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    edit.setTextCursor(cursor);
+    edit.ensureCursorVisible();
+}
+
+} // namespace
 
 void TForm1::N_UndoClick() { REdit->undo(); }
 void TForm1::N_RedoClick() { REdit->redo(); }
-void TForm1::N_CutClick() { REdit->cut(); }
-void TForm1::N_CopyClick() { REdit->copy(); }
-void TForm1::N_PasteClick() { REdit->paste(); }
+
+// Cut and copy put the selection on the clipboard as plain text alone, line breaks as '\n'.
+// Without a selection the clipboard keeps what it holds; cut removes the text only once the
+// clipboard has it.
+void TForm1::N_CutClick()
+{
+    if (!REdit->textCursor().hasSelection())
+        return;
+    platform::setClipboardText(REdit->selectedText());
+    REdit->deleteSelection();
+}
+
+void TForm1::N_CopyClick()
+{
+    if (REdit->textCursor().hasSelection())
+        platform::setClipboardText(REdit->selectedText());
+}
+
+// Pastes the clipboard's plain text and leaves the clipboard as it is, so that a picture or
+// formatted text that another program put there survives.
+void TForm1::N_PasteClick()
+{
+    const QString text = platform::clipboardText();
+    if (!text.isEmpty())
+        replaceSelection(*REdit, editorLineBreaks(text));
+}
+
 void TForm1::N_DelClick() { REdit->deleteSelection(); }
 
 void TForm1::N_DelStrClick() { REdit->deleteLine(REdit->caretPos().line); }
 
 void TForm1::N_SelAllClick() { REdit->selectAll(); }
 
-void TForm1::N_DateClick() { }
+// Inserts the date and time directly: the clipboard is not involved.
+void TForm1::N_DateClick()
+{
+    replaceSelection(
+        *REdit, dateTimeText(QDateTime::currentDateTime(), platform::systemLocaleSettings()));
+}
 
+// Switching the wrap leaves the text cursor, and with it the caret and the selection, where it
+// was; the view scrolls to it.
 void TForm1::N_WrapClick()
 {
     const quint8 kept = Changed;
@@ -28,6 +91,7 @@ void TForm1::N_WrapClick()
         N_Wrap->setChecked(false);
         N_WrapP->setChecked(false);
     }
+    REdit->ensureCursorVisible();
     if (kept == 0) {
         Changed = 0;
         TextChang();

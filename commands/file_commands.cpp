@@ -3,6 +3,7 @@
 
 #include "help/help_window.h"
 #include "platform/errors.h"
+#include "platform/printer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,12 +107,22 @@ void TForm1::N_SaveAsClick()
     }
 }
 
-void TForm1::N_PrintSetupClick() { }
+void TForm1::N_PrintSetupClick()
+{
+    // What is chosen there stays with the printer and applies to later printing.
+    platform::dialogs().printerSetup(this, platform::currentPrinter());
+}
 
-void TForm1::N_PrintClick() { }
+void TForm1::N_PrintClick()
+{
+    if (!platform::dialogs().print(this, platform::currentPrinter()))
+        return;
+    REdit->printWithTitle(FileNamePart(FName));
+}
 
 void TForm1::N_CloseClick()
 {
+    // Esc in the help window hides that window; from anywhere else Exit closes the main window.
     if (isActiveWindow() || !Form2 || !Form2->isActiveWindow())
         close();
     else
@@ -128,4 +139,14 @@ void TForm1::FormClose(TCloseAction& action)
     action = TCloseAction::Free;
     if (!platform::runHandler([this] { SaveOptions(); }))
         action = TCloseAction::None;
+}
+
+bool TForm1::SessionEnding()
+{
+    // Without this the modified text would be lost when the user logs off: the platform ends
+    // the program without a close event. The settings are not written then.
+    bool goOn = false;
+    if (!platform::runHandler([&] { goOn = SaveChangesPrompt(); }))
+        return false;
+    return goOn;
 }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
@@ -40,6 +41,8 @@ namespace {
 
     void syncAction(QAction* action, const platform::MenuItem& item)
     {
+        if (item.isSeparator())
+            return; // a separator line shows no text
         action->setText(actionText(item));
         action->setEnabled(item.isEnabled());
         action->setChecked(item.isChecked());
@@ -153,7 +156,10 @@ QToolBar* renderCommands(TForm1& form)
     toolBar->toggleViewAction()->setVisible(false);
     for (const auto& button : form.ToolButtons) {
         if (button->isSeparator()) {
-            auto* gap = new QWidget(toolBar);
+            // An etched line in an 8-pixel gap, as flat toolbars separate their groups.
+            auto* gap = new QFrame(toolBar);
+            gap->setFrameShape(QFrame::VLine);
+            gap->setFrameShadow(QFrame::Sunken);
             gap->setObjectName(button->name());
             gap->setFixedSize(8, 22);
             toolBar->addWidget(gap);

@@ -30,6 +30,7 @@ const QString kModified = QStringLiteral("Изменен");
 const QString kInsert = QStringLiteral("Вставка");
 const QString kOverwrite = QStringLiteral("Замена");
 constexpr int kInsertKey = Qt::Key_Insert;
+constexpr int kMinimumWidth = 185;
 
 enum Panel { CaretPanel = 0, StatPanel = 1, ModifiedPanel = 2, ModePanel = 3, NamePanel = 4 };
 }
@@ -50,7 +51,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(AppTitle);
-    setMinimumWidth(185);
+    setMinimumWidth(kMinimumWidth);
     move(193, 114);
     resize(592, 404);
 
@@ -299,6 +300,9 @@ void TForm1::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // The narrowest window is 185 pixels wide with its frame, once the frame is known.
+        const int frame = frameGeometry().width() - width();
+        setMinimumWidth(qMax(1, kMinimumWidth - frame));
         FormShow();
     }
 }

@@ -146,6 +146,9 @@ public:
     void REditKeyPress(QChar character);
     void REditKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void FormClose(TCloseAction& action);
+    // The desktop session is ending: the save-changes prompt, when the session lets the program
+    // ask. False asks the session not to end.
+    bool SessionEnding();
     // Settings.
     void LoadOptions();
     void SaveOptions();

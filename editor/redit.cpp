@@ -4,6 +4,7 @@
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
+#include "platform/rtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -43,6 +45,20 @@ QString decodeText(QByteArrayView bytes)
     }
     decoded.truncate(out - begin);
     return decoded;
+}
+
+// Names the first character that Windows-1251 cannot hold, and its line.
+QString unencodableMessage(const QString& text, qsizetype bad, const QString& path)
+{
+    const qsizetype line = QStringView(text).left(bad).count(u'\n') + 1;
+    const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
+        ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
+        : text.at(bad).unicode();
+    return QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке "
+                          "Windows-1251. Файл %4 не записан; сохраните текст как RTF-файл.")
+        .arg(QString::fromUcs4(&code, 1),
+            QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')),
+            QString::number(line), path);
 }
 
 bool isRtfName(const QString& path)
@@ -212,14 +228,21 @@ bool REdit::eventFilter(QObject* watched, QEvent* event)
 void REdit::loadFromFile(const QString& path)
 {
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file is a document: a folder, a pipe or a device is refused before it is
+    // opened, so that reading never waits for a writer or runs without end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw platform::PlatformError(platform::cannotOpenFile(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw platform::PlatformError(platform::cannotOpenFile(path));
     file.close();
     if (isRtfName(path)) {
-        // Rich Text comes with its own reader; until then such a file is read as plain text.
+        // Only the text of a Rich Text document is kept; a file that does not read as one is
+        // taken as plain text.
+        if (std::optional<QString> text = platform::readRtf(bytes)) {
+            setTextQuietly(*text);
+            return;
+        }
     }
     setFileQuietly(bytes);
 }
@@ -251,23 +274,22 @@ void REdit::saveToFile(const QString& path) const
 {
     QByteArray bytes;
     const QString text = wholeText();
-    qsizetype bad = -1;
-    bytes = platform::encodeCp1251(text, &bad);
-    if (bad >= 0) {
-        const QStringView head = QStringView(text).left(bad);
-        const qsizetype line = head.count(u'\n') + 1;
-        const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
-            ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
-            : text.at(bad).unicode();
-        throw platform::PlatformError(
-            QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке "
-                           "Windows-1251. Файл %4 не записан; сохраните текст как RTF-файл.")
-                .arg(QString::fromUcs4(&code, 1),
-                    QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')),
-                    QString::number(line), path));
+    if (isRtfName(path)) {
+        // Rich Text holds any character, beyond Windows-1251 too.
+        QString lines = text;
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        bytes = platform::writeRtf(lines, m_font);
+    } else {
+        qsizetype bad = -1;
+        bytes = platform::encodeCp1251(text, &bad);
+        if (bad >= 0)
+            throw platform::PlatformError(unencodableMessage(text, bad, path));
     }
     const QFileInfo info(path);
-    if (info.isDir() || (info.exists() && !info.isWritable()))
+    // A file without any write permission is read-only, also for a user whom the system would
+    // let write it (root), as a read-only file is for everyone on Windows.
+    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (info.isDir() || (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite))))
         throw platform::PlatformError(platform::cannotCreateFile(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -702,7 +724,7 @@ void REdit::deleteLine(int n)
     int end = block.position() + block.length() - 1; // the block's characters
     if (lines > 1) {
         const QTextLayout& layout = blockLayout(block);
-        const int k = n - first;
+        const int k = qMin(n - first, layout.lineCount() - 1);
         start = block.position() + layout.lineAt(k).textStart();
         if (k + 1 < layout.lineCount())
             end = block.position() + layout.lineAt(k + 1).textStart();
@@ -866,4 +888,29 @@ void REdit::mouseReleaseEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseReleaseEvent(event);
     Q_EMIT mouseUp();
+}
+
+QMimeData* REdit::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    return data;
+}
+
+bool REdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasFormat(QStringLiteral("text/plain"));
+}
+
+void REdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source->hasFormat(QStringLiteral("text/plain")))
+        return;
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    textCursor().insertText(text);
+    ensureCursorVisible();
 }

@@ -46,6 +46,7 @@ public:
     void setChecked(bool checked) { set(m_checked, checked); }
     void setCaption(const QString& caption) { set(m_caption, caption); }
     void setImageIndex(int index) { set(m_imageIndex, index); }
+    void setShortcut(ShortcutValue shortcut) { set(m_shortcut, shortcut); }
 
     MenuItem* parent() const { return m_parent; }
     const std::vector<std::unique_ptr<MenuItem>>& items() const { return m_items; }

@@ -21,7 +21,7 @@ QPrinter& currentPrinter()
 void printText(const QString& text, const QFont& font, const QString& title)
 {
     QPrinter& printer = currentPrinter();
-    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()) {
+    if (printer.printerName().isEmpty() && printer.outputFileName().isEmpty()) {
         const QPrinterInfo fallback = QPrinterInfo::defaultPrinter();
         if (fallback.isNull())
             throw PlatformError(QStringLiteral("There is no default printer currently selected"));

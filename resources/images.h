@@ -1,9 +1,11 @@
-// The 26 pictures of the menus and the toolbar.
+// The program's 26 menu and toolbar pictures, drawn in code so that they stay crisp at any scale.
 #pragma once
 
 #include <QIcon>
 
 constexpr int kImageCount = 26;
 
-// Picture number index (0 to 25), drawn for any size and display scale.
+// The picture at index 0 to 25 of the image list (0 blank sheet, 1 open folder, 2 diskette, ...,
+// 25 web page). Each is designed on a 16 x 16 grid and painted afresh for the size and display
+// scale asked for; the disabled mode is a greyed, faded copy. A null icon for any other index.
 QIcon tarvImage(int index);

@@ -8,7 +8,7 @@ CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
     -DTARV_BUILD_TESTS=OFF -DTARV_BUILD_FUZZ=ON >/dev/null
 cmake --build build-fuzz
 for target in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue # not the autogen folders
     name=$(basename "$target")
     corpus="fuzz/corpus/${name#fuzz_}"
     mkdir -p "build-fuzz/corpus-$name"

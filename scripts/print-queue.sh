@@ -7,14 +7,23 @@ if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null && sudo -n true 2>/dev/null || { echo "print-queue: not root, skipped"; exit 0; }
     sudo="sudo"
 fi
-if ! lpstat -r >/dev/null 2>&1; then
-    $sudo /usr/sbin/cupsd
-    for _ in $(seq 1 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+wait_running() {
+    for _ in $(seq 1 100); do running && return 0; sleep 0.1; done
+    echo "print-queue: the CUPS scheduler did not start" >&2
+    return 1
+}
+running || $sudo /usr/sbin/cupsd
+wait_running || exit 1
 # Completed jobs keep their files in the spool, so that tests can read what was printed.
-$sudo cupsctl PreserveJobFiles=Yes PreserveJobHistory=Yes >/dev/null 2>&1 || true
+if ! grep -q '^PreserveJobFiles Yes' /etc/cups/cupsd.conf; then
+    $sudo cupsctl PreserveJobFiles=Yes PreserveJobHistory=Yes
+    sleep 1
+    running || $sudo /usr/sbin/cupsd
+    wait_running || exit 1
+fi
 if ! lpstat -p PDF >/dev/null 2>&1; then
-    $sudo lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+    $sudo lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null
 fi
 $sudo lpadmin -d PDF
 lpstat -d

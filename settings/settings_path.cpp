@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -17,19 +18,35 @@ QString& overridePath()
 
 void setSettingsFilePathOverride(const QString& path) { overridePath() = path; }
 
+bool canWritePath(const QString& path)
+{
+    // QFileInfo asks the system (access()), so a read-only mount counts as not writable for
+    // root too.
+    const QFileInfo info(path);
+    return info.exists() && info.isWritable();
+}
+
+QString settingsFilePathIn(const QString& executableFolder, const QString& configFolder,
+    const std::function<bool(const QString&)>& canWrite)
+{
+    const QString name = QStringLiteral("Tarv.ini");
+    const QString beside = QDir(executableFolder).filePath(name);
+    const QString user = QDir(configFolder).filePath(QStringLiteral("tarv/") + name);
+    if (QFileInfo::exists(user))
+        return user;
+    // The file is replaced through a new file in its folder, so the folder must take new files.
+    if (canWrite(executableFolder) && (!QFileInfo::exists(beside) || canWrite(beside)))
+        return beside;
+    // The settings found beside the program go on from a copy in the user's folder.
+    if (QFileInfo::exists(beside) && QDir().mkpath(QFileInfo(user).absolutePath()))
+        QFile::copy(beside, user);
+    return user;
+}
+
 QString settingsFilePath()
 {
     if (!overridePath().isEmpty())
         return overridePath();
-    const QString name = QStringLiteral("Tarv.ini");
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    const QString user
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-              .filePath(QStringLiteral("tarv/") + name);
-    if (QFileInfo::exists(user))
-        return user;
-    const QFileInfo folder(QCoreApplication::applicationDirPath());
-    if (folder.isWritable() && (!QFileInfo::exists(beside) || QFileInfo(beside).isWritable()))
-        return beside;
-    return user;
+    return settingsFilePathIn(QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), canWritePath);
 }

@@ -24,7 +24,6 @@ private Q_SLOTS:
         QCOMPARE(Changed, quint8(0));
         QVERIFY(!form.N_Save->isEnabled());
         QVERIFY(!form.TBut_Save->isEnabled());
-        QCOMPARE(form.minimumWidth(), 185);
         QCOMPARE(f.text(), QString());
     }
 
@@ -40,8 +39,9 @@ private Q_SLOTS:
         QCOMPARE(form.SBar->panelAlignment(4), Qt::AlignLeft);
         // The last panel takes the rest of the bar.
         QCOMPARE(form.SBar->panelRect(4).right(), form.SBar->width() - 1);
+        // The window with its frame cannot be made narrower than 185 pixels.
         form.resize(100, 300);
-        QCOMPARE(form.width(), 185);
+        QCOMPARE(form.frameGeometry().width(), 185);
     }
 
     void typingMarksModifiedOnce()

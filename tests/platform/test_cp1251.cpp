@@ -3,7 +3,8 @@
 
 #include <QTest>
 
-class TestCp1251 : public QObject {
+class TestCp1251 : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
     void allBytesRoundTrip()

@@ -1,0 +1,108 @@
+// The command line: a file path joined back from its words, print mode, missing files.
+#include "editor/main_window.h"
+#include "platform/application.h"
+#include "testkit/testkit.h"
+
+#include <QDir>
+#include <QTest>
+
+using testkit::Fixture;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void arguments_data()
+    {
+        // Files in the test's folder: "a.txt", "My Documents/a.txt", "a  b.txt" (two blanks), a
+        // folder "folder". Paths starting with "@" are made absolute in that folder.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("loaded"); // the file loaded, relative to the folder, or ""
+        QTest::newRow("none") << QStringList {} << "";
+        QTest::newRow("relative path") << QStringList { "a.txt" } << "a.txt";
+        QTest::newRow("absolute path") << QStringList { "@a.txt" } << "a.txt";
+        QTest::newRow("unquoted path with a blank")
+            << QStringList { "@My", "Documents/a.txt" } << "My Documents/a.txt";
+        QTest::newRow("unquoted path with two blanks") << QStringList { "a", "b.txt" } << "";
+        QTest::newRow("quoted path with two blanks") << QStringList { "a  b.txt" } << "a  b.txt";
+        QTest::newRow("blanks trimmed") << QStringList { " a.txt\t" } << "a.txt";
+        QTest::newRow("folder") << QStringList { "folder" } << "";
+        QTest::newRow("missing file") << QStringList { "missing.txt" } << "";
+        QTest::newRow("dash p is a path") << QStringList { "-p", "a.txt" } << "";
+        QTest::newRow("slash print is a path") << QStringList { "/print", "a.txt" } << "";
+        QTest::newRow("p after the path") << QStringList { "a.txt", "/p" } << "";
+        QTest::newRow("print mode alone") << QStringList { "/p" } << "";
+        QTest::newRow("print mode, missing file") << QStringList { "/P", "missing.txt" } << "";
+        QTest::newRow("print mode, folder") << QStringList { "/p", "folder" } << "";
+    }
+    void arguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, loaded);
+        Fixture f;
+        QDir(f.path("")).mkpath("My Documents");
+        QDir(f.path("")).mkpath("folder");
+        f.write("a.txt", "plain a");
+        f.write("My Documents/a.txt", "my documents");
+        f.write("a  b.txt", "two blanks");
+        for (QString& argument : arguments) {
+            if (argument.startsWith('@'))
+                argument = f.path(argument.mid(1));
+        }
+        TForm1& form = f.start(arguments);
+        QVERIFY(platform::Application::showMainForm());
+        QVERIFY(!platform::Application::terminated());
+        QVERIFY(f.dialogs.errors().isEmpty());
+        if (loaded.isEmpty()) {
+            QCOMPARE(FName, QStringLiteral("NoName"));
+            QCOMPARE(f.text(), QString());
+            QCOMPARE(form.windowTitle(),
+                QStringLiteral("NoName - Tarvel Text Editor (Tarv)  ver 1.3.1"));
+        } else {
+            QCOMPARE(FName, f.path(loaded));
+            QCOMPARE(f.text(), QString::fromLatin1(testkit::readBytes(f.path(loaded))));
+            QCOMPARE(form.windowTitle(),
+                loaded.section('/', -1)
+                    + QStringLiteral(" - Tarvel Text Editor (Tarv)  ver 1.3.1"));
+            QCOMPARE(f.panel(4), " " + f.path(loaded));
+        }
+        QCOMPARE(Changed, quint8(0));
+        QCOMPARE(InsertMode, quint8(1));
+    }
+
+    void printModeHidesTheWindowAndEnds_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("lower case") << "/p";
+        QTest::newRow("upper case") << "/P";
+    }
+    void printModeHidesTheWindowAndEnds()
+    {
+        QFETCH(QString, flag);
+        Fixture f;
+        const QString path = f.write("a.txt", "to print");
+        f.start({ flag, "a.txt" });
+        // Whether or not a printer was there, the window is never shown and the run ends.
+        QVERIFY(!platform::Application::showMainForm());
+        QVERIFY(platform::Application::terminated());
+        QVERIFY(!f.form().isVisible());
+        QCOMPARE(FName, path);
+    }
+
+    void unreadableFileStartsEmpty()
+    {
+        Fixture f;
+        const QString path = f.write("locked.txt", "secret");
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        if (QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("running as root: permission bits do not stop reading");
+        f.start({ path });
+        QCOMPARE(f.dialogs.errors(), QStringList { "Cannot open file " + path });
+        QCOMPARE(f.dialogs.last(testkit::ScriptedDialogs::Kind::Error)->caption, AppTitle);
+        QCOMPARE(FName, QStringLiteral("NoName"));
+        QVERIFY(platform::Application::showMainForm());
+    }
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "test_command_line.moc"

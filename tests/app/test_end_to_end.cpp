@@ -1,0 +1,113 @@
+// The built program on a real X server: start with a file, type, save, close; then the bytes on
+// disk and the settings file.
+#include "testkit/testkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments, const QString& display,
+    int timeoutMs = 20000, int* exitCode = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(timeoutMs);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    QProcess m_server;
+    QString m_display;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()
+            || QStandardPaths::findExecutable("xdotool").isEmpty())
+            QSKIP("Xvfb and xdotool are needed (scripts/setup.sh installs them)");
+        // A free display: the first number whose server starts and answers.
+        for (int n = 90; n < 130 && m_display.isEmpty(); ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"),
+                { QStringLiteral(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten",
+                    "tcp" });
+            m_server.waitForStarted();
+            for (int i = 0; i < 50 && m_server.state() == QProcess::Running; ++i) {
+                int code = -1;
+                run(QStringLiteral("xdpyinfo"), {}, QStringLiteral(":%1").arg(n), 2000, &code);
+                if (code == 0) {
+                    m_display = QStringLiteral(":%1").arg(n);
+                    break;
+                }
+                QTest::qWait(100);
+            }
+            if (m_display.isEmpty()) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+        QVERIFY2(!m_display.isEmpty(), "no X server could be started");
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    void typeSaveAndClose()
+    {
+        QTemporaryDir dir;
+        // A copy of the program keeps its settings file beside it, in the test's folder.
+        QDir(dir.path()).mkpath("bin");
+        const QString binary = dir.filePath("bin/tarv");
+        QVERIFY(QFile::copy(QStringLiteral(TARV_BINARY), binary));
+        const QString document = dir.filePath("doc.txt");
+        testkit::writeBytes(document, "hello\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n");
+
+        QProcess tarv;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_display);
+        environment.remove("QT_QPA_PLATFORM");
+        tarv.setProcessEnvironment(environment);
+        tarv.setWorkingDirectory(dir.path());
+        tarv.start(binary, { "doc.txt" });
+        QVERIFY(tarv.waitForStarted());
+
+        const QString caption = QStringLiteral("doc.txt - Tarvel Text Editor (Tarv)  ver 1.3.1");
+        const QString window
+            = run("xdotool", { "search", "--sync", "--name", "^doc\\.txt - Tarvel" }, m_display)
+                  .section('\n', 0, 0);
+        QVERIFY2(!window.isEmpty(), "the window did not appear");
+        QCOMPARE(run("xdotool", { "getwindowname", window }, m_display), caption);
+
+        run("xdotool", { "windowfocus", "--sync", window }, m_display);
+        run("xdotool", { "type", "--delay", "20", "abc" }, m_display);
+        run("xdotool", { "key", "ctrl+s" }, m_display);
+        QTRY_COMPARE_WITH_TIMEOUT(testkit::readBytes(document),
+            QByteArray("abchello\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n"), 10000);
+        run("xdotool", { "key", "Escape" }, m_display);
+        QVERIFY2(tarv.waitForFinished(10000), "Esc did not end the program");
+        QCOMPARE(tarv.exitCode(), 0);
+        QVERIFY(QFile::exists(dir.filePath("bin/Tarv.ini")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "test_end_to_end.moc"
