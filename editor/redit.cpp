@@ -653,7 +653,8 @@ bool REdit::caretPosReady() const
     if (!wordWrap())
         return true;
     syncLineIndex();
-    return m_lineIndex.unknownBefore(textCursor().block().blockNumber()) == 0;
+    const int caretBlock = document()->findBlock(textCursor().selectionEnd()).blockNumber();
+    return m_lineIndex.unknownBefore(caretBlock) == 0;
 }
 
 namespace {
