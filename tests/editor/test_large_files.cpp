@@ -55,6 +55,24 @@ private Q_SLOTS:
         QVERIFY(!form.REdit->document()->isUndoAvailable());
     }
 
+    void caretPanelCatchesUpAfterResize()
+    {
+        Fixture f;
+        const QString path = f.write(QStringLiteral("big.txt"), largeFile());
+        TForm1& form = f.start({ path });
+        form.N_WrapClick();
+        f.key(Qt::Key_End, Qt::ControlModifier);
+        const auto exact = [&form] {
+            const REdit::CaretPos caret = form.REdit->caretPos();
+            return QStringLiteral("%1 : %2").arg(caret.line + 1).arg(caret.column + 1);
+        };
+        QCOMPARE(f.panel(0), exact());
+        for (const int width : { 400, 437, 300 }) {
+            form.resize(width, form.height());
+            QTRY_COMPARE(f.panel(0), exact());
+        }
+    }
+
     void mixedLineBreaksAcrossParts()
     {
         // CR LF, LF and a lone CR each make one line break, wherever the parts are cut.
