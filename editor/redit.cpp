@@ -399,6 +399,11 @@ void REdit::syncLineIndex() const
 void REdit::onContentsChange(int position, int, int added)
 {
     ++m_revision;
+    if (!wordWrap()) {
+        // Display lines are the text's lines: the index is built again when wrapping starts.
+        m_indexWidth = -1;
+        return;
+    }
     const QTextDocument* doc = document();
     const int oldCount = m_lineIndex.size();
     const int newCount = doc->blockCount();
@@ -510,9 +515,10 @@ int REdit::predictLines(QStringView text, qreal available) const
 
     // The layout's rule: a word goes on the line when its right edge (with the overhang of its
     // last glyph) stays within the width; blanks after the last word of a line hang past the
-    // edge; the first word of a line always stays. Breaks that fall within this margin of the
-    // edge, and words too long for a line, are left to the layout.
-    const qreal margin = 0.5;
+    // edge; the first word of a line always stays. Advances are multiples of 1/64 pixel, so the
+    // sums here are exact; breaks within the overhang of the edge, and words too long for a
+    // line, are left to the layout.
+    const qreal margin = 1.0 / 256;
     const qreal pitch = m_pitch;
     const qsizetype n = text.size();
     int lines = 1;

@@ -146,6 +146,13 @@ private Q_SLOTS:
         QTest::newRow("default font, plain text") << "Fixedsys" << 12 << true << 300 << true;
         QTest::newRow("monospace, plain text") << "DejaVu Sans Mono" << 9 << true << 410 << true;
         QTest::newRow("monospace, bold, plain") << "Liberation Mono" << 18 << true << 250 << true;
+        // Viewports whose width leaves room for exactly 60 and 64 characters of the default
+        // font (9.59375 pixels each) and 64 of the monospace (7.21875 pixels): words end right
+        // at the edge.
+        QTest::newRow("default font, words at the edge")
+            << "Fixedsys" << 12 << true << -580 << true;
+        QTest::newRow("default font, exact width") << "Fixedsys" << 12 << true << -618 << true;
+        QTest::newRow("monospace, exact width") << "DejaVu Sans Mono" << 9 << true << -466 << true;
         QTest::newRow("proportional") << "DejaVu Sans" << 10 << true << 333 << false;
         QTest::newRow("proportional, plain") << "DejaVu Sans" << 11 << true << 500 << true;
         QTest::newRow("serif, large, bold") << "DejaVu Serif" << 18 << true << 480 << false;
@@ -165,9 +172,15 @@ private Q_SLOTS:
         font.bold = points == 18 || face == QLatin1String("Liberation Mono");
         edit.setFontValue(font);
         edit.setWordWrap(wrap);
-        edit.resize(width, 300);
+        edit.resize(qAbs(width), 300);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        if (width < 0) {
+            // A negative width is the viewport's.
+            edit.resize(-width + edit.width() - edit.viewport()->width(), 300);
+            QCOMPARE(edit.viewport()->width(), -width);
+            width = -width;
+        }
         for (int round = 0; round < 3; ++round) {
             edit.setPlainText(randomText(random, 150, plain));
             compareWithQt(edit, random);
