@@ -6,6 +6,7 @@
 #include "platform/status_bar.h"
 #include "testkit/testkit.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,6 +133,21 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1); // the typed key, not the parts of the file
         edit.undo();
         QCOMPARE(edit.toPlainText(), expectedText(bytes));
+    }
+
+    void commandsDuringLoadingSeeWholeText()
+    {
+        // A shortcut is taken before the editor sees the key: the command completes the loading.
+        Fixture f;
+        const QByteArray bytes = largeFile();
+        TForm1& form = f.start({ f.write(QStringLiteral("big.txt"), bytes) });
+        QVERIFY(form.REdit->isLoading());
+        QCOMPARE(QApplication::focusWidget(), form.REdit);
+        // Ctrl was already held when the loading began: only the A key arrives now.
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+        QGuiApplication::sendEvent(form.REdit, &selectAll);
+        QVERIFY(!form.REdit->isLoading());
+        QCOMPARE(form.REdit->selectedText(), expectedText(bytes));
     }
 
     void operationsDuringLoadingSeeWholeText()
