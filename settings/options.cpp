@@ -97,8 +97,12 @@ void setFrameBounds(QWidget& window, const settings::RectValue& bounds)
         frameSize = frameSize.boundedTo(screen->virtualSize());
     // Known where the window is already on screen; nothing before that.
     const QSize frame = window.frameGeometry().size() - window.size();
+    // Positions are not checked against the screens, but a window's rectangle must stay within
+    // the integers that its geometry arithmetic can hold: no screen reaches 2^24 pixels.
+    constexpr qint32 kFarthest = 1 << 24;
     // move() places a window's frame; resize() sizes its client area.
-    window.move(bounds.left, bounds.top);
+    window.move(
+        qBound(-kFarthest, bounds.left, kFarthest), qBound(-kFarthest, bounds.top, kFarthest));
     window.resize(frameSize - frame);
     if (frame.isNull())
         new FrameSizeKeeper(&window, frameSize, window.size());
