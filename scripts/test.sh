@@ -9,9 +9,11 @@ cmake --build build
 cd build
 ctest --output-on-failure --timeout 300 -j2 | tee ctest.log
 cd ..
+bash scripts/sanitize.sh
 bash scripts/fuzz.sh
 # The test count closes the run, after the fuzzers' output.
 summary=$(grep -E '^[0-9]+% tests passed' build/ctest.log | tail -1)
+# (the same tests ran again under the sanitizers; they are counted once)
 total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
 failed=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$summary")
 echo "tests: $((total - failed)) passed, $failed failed"
