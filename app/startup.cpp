@@ -6,7 +6,10 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSessionManager>
+#include <QTranslator>
 
 namespace {
 
@@ -26,13 +29,22 @@ void chooseHeadlessPlatform(int argc, char* argv[])
 int runTarv(int argc, char* argv[])
 {
     chooseHeadlessPlatform(argc, argv);
-    QApplication app(argc, argv);
+    // The words of the command line are the program's alone: Qt is given none of them, so that
+    // a file named like one of its options ("-reverse", "-style") is opened, not obeyed.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("tarv"));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::Application::setTitle(AppTitle);
+    // The interface is Russian: so are the buttons and texts of the system's own dialogs.
+    QTranslator translator;
+    if (translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
     TForm1 form(arguments);
     TForm2 help;
 #ifndef QT_NO_SESSIONMANAGER

@@ -292,6 +292,9 @@ void REdit::saveToFile(const QString& path) const
     if (info.isDir() || (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite))))
         throw platform::PlatformError(platform::cannotCreateFile(path));
     QSaveFile file(path);
+    // A file the user may write, in a folder that takes no new files, is written in place: the
+    // save cannot be atomic there, but it is possible.
+    file.setDirectWriteFallback(info.exists() && !QFileInfo(info.absolutePath()).isWritable());
     if (!file.open(QIODevice::WriteOnly))
         throw platform::PlatformError(platform::cannotCreateFile(path));
     if (file.write(bytes) != bytes.size() || !file.commit())
@@ -768,8 +771,13 @@ void REdit::setSelLength(int length)
     QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const int last = document()->characterCount() - 1;
+    int end = qBound(start, start + length, last);
+    // A character beyond the 16-bit range is two code units: never split it.
+    if (end > start && end < last && document()->characterAt(end - 1).isHighSurrogate()
+        && document()->characterAt(end).isLowSurrogate())
+        ++end;
     cursor.setPosition(start);
-    cursor.setPosition(qBound(start, start + length, last), QTextCursor::KeepAnchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -868,10 +876,15 @@ void REdit::printWithTitle(const QString& title) const
 void REdit::keyPressEvent(QKeyEvent* event)
 {
     Q_EMIT keyDown(event->key(), event->modifiers());
+    // Keys that type a character; with Ctrl (but not AltGr, which is Ctrl+Alt) the control
+    // types nothing.
     const QString text = event->text();
-    if (!text.isEmpty()
-        && (text.at(0).isPrint() || text.at(0) == u'\t' || text.at(0) == u'\b'
-            || text.at(0) == u'\r'))
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool withCtrl = modifiers == Qt::ControlModifier
+        || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!text.isEmpty() && !withCtrl
+        && (text.at(0).isPrint() || text.at(0).isHighSurrogate() || text.at(0) == u'\t'
+            || text.at(0) == u'\b' || text.at(0) == u'\r'))
         Q_EMIT keyPressed(text.at(0));
     // A line break typed with Shift is a plain line break: the file has one kind of line break.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -127,7 +127,8 @@ QString qtFilter(const QString& filter)
 
 QString withDefaultExtension(const QString& path, const QString& extension)
 {
-    if (extension.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+    // A name with a dot anywhere has its extension already (a trailing dot asks for none).
+    if (extension.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.')))
         return path;
     return path + QLatin1Char('.') + extension;
 }

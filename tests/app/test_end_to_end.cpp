@@ -71,6 +71,27 @@ private Q_SLOTS:
         m_server.waitForFinished(5000);
     }
 
+    void fileNamedLikeAToolkitOption()
+    {
+        // "-reverse" would turn the window right to left if the toolkit saw it.
+        QTemporaryDir dir;
+        testkit::writeBytes(dir.filePath("-reverse"), "x");
+        QProcess tarv;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_display);
+        environment.remove("QT_QPA_PLATFORM");
+        tarv.setProcessEnvironment(environment);
+        tarv.setWorkingDirectory(dir.path());
+        tarv.start(QStringLiteral(TARV_BINARY), { "-reverse" });
+        QVERIFY(tarv.waitForStarted());
+        const QString window
+            = run("xdotool", { "search", "--sync", "--name", "^-reverse - Tarvel" }, m_display)
+                  .section('\n', 0, 0);
+        tarv.kill();
+        tarv.waitForFinished();
+        QVERIFY2(!window.isEmpty(), "the file named -reverse was not opened");
+    }
+
     void typeSaveAndClose()
     {
         QTemporaryDir dir;

@@ -471,6 +471,23 @@ private Q_SLOTS:
             QFile::setPermissions(f.path("ro"), readOnly | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    void writableFileInAReadOnlyFolderIsSaved()
+    {
+        Fixture f;
+        if (permissionsIgnored(f.path(QString())))
+            QSKIP("this user (root) writes into read-only folders");
+        QDir(f.path(QString())).mkdir("ro");
+        const QString a = f.write("ro/a.txt", "a");
+        QFile::setPermissions(f.path("ro"), QFile::ReadOwner | QFile::ExeOwner);
+        f.start({ a });
+        f.type("x");
+        f.key(Qt::Key_S, Qt::ControlModifier);
+        QFile::setPermissions(f.path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(f.dialogs.errors().isEmpty());
+        QCOMPARE(testkit::readBytes(a), QByteArray("xa"));
+        QCOMPARE(Changed, quint8(0));
+    }
+
     void rtfNameKeepsCharactersBeyondWindows1251()
     {
         Fixture f;

@@ -174,6 +174,19 @@ private Q_SLOTS:
         QCOMPARE(f.text(), QStringLiteral("a\nc"));
     }
 
+    void overwriteKeyThatTypesNothingSelectsNothing()
+    {
+        Fixture f;
+        TForm1& form = f.start();
+        form.REdit->setPlainText("abc");
+        form.REdit->moveCursor(QTextCursor::Start);
+        f.key(Qt::Key_Insert);
+        f.key(Qt::Key_1, Qt::ControlModifier); // no menu takes it, the control types nothing
+        QCOMPARE(form.REdit->selLength(), 0);
+        f.key(Qt::Key_Backspace);
+        QCOMPARE(f.text(), QStringLiteral("abc"));
+    }
+
     void firstChangeAfterSaveMarksAgain()
     {
         Fixture f;
