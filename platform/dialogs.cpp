@@ -2,13 +2,17 @@
 #include "platform/dialogs.h"
 
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFormLayout>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 namespace platform {
@@ -73,10 +77,45 @@ namespace {
             return dialog.exec() == QDialog::Accepted;
         }
 
+        // The printer to print on, and its page: the page set-up dialog of this desktop has no
+        // choice of printer.
         bool printerSetup(QWidget* owner, QPrinter& printer) override
         {
-            QPageSetupDialog dialog(&printer, owner);
-            return dialog.exec() == QDialog::Accepted;
+            QDialog dialog(owner);
+            dialog.setObjectName(QStringLiteral("PrinterSetupD"));
+            dialog.setWindowTitle(QStringLiteral("Настройка печати"));
+            auto* layout = new QFormLayout(&dialog);
+            auto* printers = new QComboBox(&dialog);
+            printers->setObjectName(QStringLiteral("printers"));
+            printers->addItems(QPrinterInfo::availablePrinterNames());
+            const QString current = printer.printerName().isEmpty()
+                ? QPrinterInfo::defaultPrinterName()
+                : printer.printerName();
+            printers->setCurrentText(current);
+            layout->addRow(QStringLiteral("Принтер:"), printers);
+            auto* page = new QPushButton(QStringLiteral("Параметры страницы..."), &dialog);
+            layout->addRow(QString(), page);
+            auto* buttons
+                = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+            layout->addRow(buttons);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+            const QPageLayout before = printer.pageLayout();
+            QObject::connect(page, &QPushButton::clicked, &dialog, [&] {
+                if (!printers->currentText().isEmpty())
+                    printer.setPrinterName(printers->currentText());
+                QPageSetupDialog setup(&printer, &dialog);
+                setup.exec();
+            });
+            const QString name = printer.printerName();
+            if (dialog.exec() != QDialog::Accepted) {
+                printer.setPrinterName(name);
+                printer.setPageLayout(before);
+                return false;
+            }
+            if (!printers->currentText().isEmpty())
+                printer.setPrinterName(printers->currentText());
+            return true;
         }
 
         std::optional<QFont> chooseFont(QWidget* owner, const QFont& preset) override

@@ -1,12 +1,19 @@
 // Print and printer set-up from the window, through the real print queue: one job per Print,
 // titled with the document's file name, and the document left as it was.
 #include "editor/main_window.h"
+#include "platform/dialogs.h"
+#include "platform/printer.h"
 #include "testkit/print_spool.h"
 #include "testkit/testkit.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 using testkit::Fixture;
 using Kind = testkit::ScriptedDialogs::Kind;
@@ -107,6 +114,31 @@ private Q_SLOTS:
         QCOMPARE(Changed, quint8(1));
         QCOMPARE(FName, QStringLiteral("NoName"));
         QVERIFY(form.isVisible());
+    }
+
+    void realPrinterSetupChoosesThePrinter()
+    {
+        Fixture f;
+        TForm1& form = f.start();
+        platform::setDialogs(nullptr); // the real dialog
+        QPrinter& printer = platform::currentPrinter();
+        printer.setPrinterName(QString());
+        // Answered from the event loop once it is up: Cancel first, then OK.
+        for (const bool accept : { false, true }) {
+            QString listed;
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(QApplication::activeModalWidget());
+                QWidget* dialog = QApplication::activeModalWidget();
+                QCOMPARE(dialog->objectName(), QStringLiteral("PrinterSetupD"));
+                auto* printers = dialog->findChild<QComboBox*>("printers");
+                listed = printers->currentText();
+                QMetaObject::invokeMethod(dialog, accept ? "accept" : "reject");
+            });
+            form.N_PrintSetupClick();
+            QCOMPARE(listed, QPrinterInfo::defaultPrinterName());
+            QCOMPARE(printer.printerName(), accept ? listed : QString());
+        }
+        platform::setDialogs(&f.dialogs);
     }
 };
 
