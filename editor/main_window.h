@@ -12,7 +12,6 @@
 #include <memory>
 
 class QLabel;
-class QMenu;
 class QToolBar;
 class TForm1;
 class QTimer;
