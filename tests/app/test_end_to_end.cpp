@@ -34,6 +34,18 @@ class TestEndToEnd : public QObject
     QProcess m_server;
     QString m_display;
 
+    // Starts the program on our X server, in a folder of the test's.
+    void start(QProcess& tarv, const QString& binary, const QString& folder,
+        const QStringList& arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", m_display);
+        environment.remove("QT_QPA_PLATFORM");
+        tarv.setProcessEnvironment(environment);
+        tarv.setWorkingDirectory(folder);
+        tarv.start(binary, arguments);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -77,12 +89,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         testkit::writeBytes(dir.filePath("-reverse"), "x");
         QProcess tarv;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_display);
-        environment.remove("QT_QPA_PLATFORM");
-        tarv.setProcessEnvironment(environment);
-        tarv.setWorkingDirectory(dir.path());
-        tarv.start(QStringLiteral(TARV_BINARY), { "-reverse" });
+        start(tarv, QStringLiteral(TARV_BINARY), dir.path(), { "-reverse" });
         QVERIFY(tarv.waitForStarted());
         const QString window
             = run("xdotool", { "search", "--sync", "--name", "^-reverse - Tarvel" }, m_display)
@@ -103,12 +110,7 @@ private Q_SLOTS:
         testkit::writeBytes(document, "hello\r\n\xcf\xf0\xe8\xe2\xe5\xf2\r\n");
 
         QProcess tarv;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", m_display);
-        environment.remove("QT_QPA_PLATFORM");
-        tarv.setProcessEnvironment(environment);
-        tarv.setWorkingDirectory(dir.path());
-        tarv.start(binary, { "doc.txt" });
+        start(tarv, binary, dir.path(), { "doc.txt" });
         QVERIFY(tarv.waitForStarted());
 
         const QString caption = QStringLiteral("doc.txt - Tarvel Text Editor (Tarv)  ver 1.3.1");
