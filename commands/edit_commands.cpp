@@ -5,34 +5,6 @@
 #include "platform/clipboard.h"
 #include "platform/locale_settings.h"
 
-#include <QTextCursor>
-
-namespace {
-
-// Line breaks of another program's text (CR LF, CR, LF, the Unicode line and paragraph
-// separators) as the editor's own: the document knows one kind of line break.
-QString editorLineBreaks(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
-
-// Puts the text in place of the selection as one editing action, the caret after it.
-void replaceSelection(REdit& edit, const QString& text)
-{
-    QTextCursor cursor = edit.textCursor();
-    cursor.beginEditBlock();
-    cursor.insertText(text);
-    cursor.endEditBlock();
-    edit.setTextCursor(cursor);
-    edit.ensureCursorVisible();
-}
-
-} // namespace
-
 void TForm1::N_UndoClick() { REdit->undo(); }
 void TForm1::N_RedoClick() { REdit->redo(); }
 
@@ -59,7 +31,7 @@ void TForm1::N_PasteClick()
 {
     const QString text = platform::clipboardText();
     if (!text.isEmpty())
-        replaceSelection(*REdit, editorLineBreaks(text));
+        REdit->replaceSelection(text);
 }
 
 void TForm1::N_DelClick() { REdit->deleteSelection(); }
@@ -71,8 +43,8 @@ void TForm1::N_SelAllClick() { REdit->selectAll(); }
 // Inserts the date and time directly: the clipboard is not involved.
 void TForm1::N_DateClick()
 {
-    replaceSelection(
-        *REdit, dateTimeText(QDateTime::currentDateTime(), platform::systemLocaleSettings()));
+    REdit->replaceSelection(
+        dateTimeText(QDateTime::currentDateTime(), platform::systemLocaleSettings()));
 }
 
 // Switching the wrap leaves the text cursor, and with it the caret and the selection, where it

@@ -177,9 +177,8 @@ void TForm1::FormCreate(const QStringList& arguments)
                     platform::showErrorBox(error.message());
                 platform::Application::terminate(1);
             } else {
+                // The text stays empty and unnamed.
                 platform::showErrorBox(error.message());
-                REdit->clearText();
-                FName = kNoName;
             }
         }
     }

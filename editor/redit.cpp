@@ -926,11 +926,21 @@ void REdit::insertFromMimeData(const QMimeData* source)
 {
     if (!source->hasFormat(QStringLiteral("text/plain")))
         return;
-    QString text = source->text();
+    replaceSelection(source->text());
+}
+
+void REdit::replaceSelection(QString text)
+{
+    // Another program's line breaks (CR LF, CR, the Unicode line and paragraph separators)
+    // become the document's one kind of line break.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    textCursor().insertText(text);
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
     ensureCursorVisible();
 }

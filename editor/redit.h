@@ -53,6 +53,8 @@ public:
     int selLength() const;
     void setSelLength(int length);
     void deleteSelection();
+    // Puts the text in place of the selection as one editing action, the caret after it.
+    void replaceSelection(QString text);
 
     bool wordWrap() const { return lineWrapMode() != NoWrap; }
     void setWordWrap(bool on);
