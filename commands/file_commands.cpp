@@ -42,11 +42,7 @@ void TForm1::N_NewClick()
         return;
     REdit->clearText();
     FName = QStringLiteral("NoName");
-    FNameTitle();
-    Changed = 0;
-    TextChang();
-    PosCursor();
-    N_StatClick();
+    RefreshSequence();
 }
 
 void TForm1::N_OpenClick()
@@ -66,11 +62,7 @@ void TForm1::OpenFile()
     const QString path = QFileInfo(*chosen).absoluteFilePath();
     REdit->loadFromFile(path);
     FName = path;
-    FNameTitle();
-    Changed = 0;
-    TextChang();
-    PosCursor();
-    N_StatClick();
+    RefreshSequence();
 }
 
 void TForm1::N_SaveClick()
@@ -80,11 +72,7 @@ void TForm1::N_SaveClick()
         return;
     }
     REdit->saveToFile(FName);
-    FNameTitle();
-    Changed = 0;
-    TextChang();
-    PosCursor();
-    N_StatClick();
+    RefreshSequence();
 }
 
 void TForm1::N_SaveAsClick()

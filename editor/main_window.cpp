@@ -183,6 +183,11 @@ void TForm1::FormCreate(const QStringList& arguments)
         }
     }
     platform::runHandler([this] { LoadOptions(); });
+    RefreshSequence();
+}
+
+void TForm1::RefreshSequence()
+{
     FNameTitle();
     Changed = 0;
     TextChang();

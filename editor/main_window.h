@@ -134,6 +134,9 @@ public:
     void N_SiteClick();
     // Start-up and the refresh routines.
     void FormCreate(const QStringList& arguments);
+    // After start-up, New, Open and Save: the caption and every panel from the document state,
+    // the document unmodified.
+    void RefreshSequence();
     void FNameTitle();
     void TextChang();
     void FormShow();
