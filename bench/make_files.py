@@ -50,14 +50,13 @@ def make_line(rng, gen):
     return line
 
 
-def write_lines(path, size, seed):
-    rng = random.Random(seed)
-    gen = words(rng)
+def write_pieces(path, size, next_piece):
+    """Writes Windows-1251 pieces until the file holds at least `size` bytes."""
     written = 0
     chunk = []
     with open(path, "wb") as out:
         while written < size:
-            b = (make_line(rng, gen) + "\r\n").encode("cp1251")
+            b = next_piece().encode("cp1251")
             chunk.append(b)
             written += len(b)
             if len(chunk) >= 4096:
@@ -66,20 +65,15 @@ def write_lines(path, size, seed):
         out.write(b"".join(chunk))
 
 
-def write_single_line(path, size, seed):
+def write_lines(path, size, seed):
     rng = random.Random(seed)
     gen = words(rng)
-    written = 0
-    chunk = []
-    with open(path, "wb") as out:
-        while written < size:
-            b = (next(gen) + " ").encode("cp1251")
-            chunk.append(b)
-            written += len(b)
-            if len(chunk) >= 16384:
-                out.write(b"".join(chunk))
-                chunk = []
-        out.write(b"".join(chunk))
+    write_pieces(path, size, lambda: make_line(rng, gen) + "\r\n")
+
+
+def write_single_line(path, size, seed):
+    gen = words(random.Random(seed))
+    write_pieces(path, size, lambda: next(gen) + " ")
 
 
 def main():
