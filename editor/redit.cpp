@@ -247,22 +247,22 @@ void REdit::loadFromFile(const QString& path)
     setFileQuietly(bytes);
 }
 
-QString REdit::wholeText() const
+QString REdit::wholeText(QStringView lineBreak) const
 {
     finishLoading();
-    // One pass over the document's raw text: each block separator becomes CR LF.
+    // One pass over the document's raw text: each block separator becomes the line break.
     const QString raw = document()->toRawText();
     const auto isBreak
         = [](char16_t c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; };
     const char16_t* in = reinterpret_cast<const char16_t*>(raw.constData());
     const char16_t* const end = in + raw.size();
     const qsizetype breaks = std::count_if(in, end, isBreak);
-    QString whole(raw.size() + breaks, Qt::Uninitialized);
+    QString whole(raw.size() + breaks * (lineBreak.size() - 1), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(whole.data());
     for (; in < end; ++in) {
         if (isBreak(*in)) {
-            *out++ = u'\r';
-            *out++ = u'\n';
+            for (const QChar c : lineBreak)
+                *out++ = c.unicode();
         } else {
             *out++ = *in;
         }
@@ -273,13 +273,11 @@ QString REdit::wholeText() const
 void REdit::saveToFile(const QString& path) const
 {
     QByteArray bytes;
-    const QString text = wholeText();
     if (isRtfName(path)) {
         // Rich Text holds any character, beyond Windows-1251 too.
-        QString lines = text;
-        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        bytes = platform::writeRtf(lines, m_font);
+        bytes = platform::writeRtf(wholeText(u"\n"), m_font);
     } else {
+        const QString text = wholeText();
         qsizetype bad = -1;
         bytes = platform::encodeCp1251(text, &bad);
         if (bad >= 0)
@@ -868,9 +866,7 @@ void REdit::showEvent(QShowEvent* event)
 
 void REdit::printWithTitle(const QString& title) const
 {
-    QString text = wholeText();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    platform::printText(text, m_font.toQFont(), title);
+    platform::printText(wholeText(u"\n"), m_font.toQFont(), title);
 }
 
 void REdit::keyPressEvent(QKeyEvent* event)

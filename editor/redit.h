@@ -37,8 +37,8 @@ public:
     // the loading first.
     bool isLoading() const { return !m_pending.isEmpty(); }
     void finishLoading() const;
-    // The whole text as the file holds it, line breaks as CR LF.
-    QString wholeText() const;
+    // The whole text, each line break written as lineBreak (CR LF, as the file holds it).
+    QString wholeText(QStringView lineBreak = u"\r\n") const;
 
     // Display lines, not counting an empty last line; 0 for an empty text.
     int lineCount() const;
