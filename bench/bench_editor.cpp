@@ -192,6 +192,7 @@ BENCHMARK_CAPTURE(BM_Load, 1mb, "text_1mb.txt")->Unit(benchmark::kMillisecond)->
 BENCHMARK_CAPTURE(BM_Load, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Load, 100mb, "text_100mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Load, line_1mb, "line_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, line_8mb, "line_8mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Count, 16mb_wrap_off, "text_16mb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -210,6 +211,12 @@ BENCHMARK_CAPTURE(BM_Type, line_1mb_wrap_off, "line_1mb.txt", false)
 BENCHMARK_CAPTURE(BM_Type, line_1mb_wrap_on, "line_1mb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Type, line_8mb_wrap_off, "line_8mb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Type, line_8mb_wrap_on, "line_8mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Resize, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(BM_Save, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -105,6 +105,8 @@ namespace {
 constexpr qsizetype kLoadInPartsFrom = 400'000;
 constexpr qsizetype kFirstPart = 100'000;
 constexpr qsizetype kPart = 65'536;
+// Lines at least this long keep their shaped glyphs between layouts.
+constexpr int kKeepGlyphsFrom = 10'000;
 
 // The end of a part of the file's bytes: just after the first LF at or after `from`, so that
 // no part ends inside a CR LF pair.
@@ -125,8 +127,12 @@ void REdit::setTextQuietly(const QString& text)
     setPlainText(text);
     document()->setUndoRedoEnabled(true);
     invalidateLineCache();
-    moveCursor(QTextCursor::Start);
-    ensureCursorVisible();
+    // Placing the caret lays its line out: not worth doing before the window shows, when the
+    // caret is at the start already.
+    if (isVisible() || textCursor().position() != 0) {
+        moveCursor(QTextCursor::Start);
+        ensureCursorVisible();
+    }
 }
 
 void REdit::setFileQuietly(const QByteArray& bytes)
@@ -350,8 +356,24 @@ void REdit::layoutBlock(const QTextBlock& block, QTextLayout& layout) const
     layout.endLayout();
 }
 
+const QTextLayout* REdit::widgetLayout(const QTextBlock& block) const
+{
+    // The widget lays out the blocks it shows, and a changed block at once; such a layout is
+    // for the current width (a new width clears them all) and need not be made again.
+    const QTextLayout* layout = block.layout();
+    if (layout == nullptr || layout->lineCount() == 0)
+        return nullptr;
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    if (last.textStart() + last.textLength() != block.length() - 1
+        || qAbs(layout->lineAt(0).width() - availableWidth()) > 0.1)
+        return nullptr;
+    return layout;
+}
+
 const QTextLayout& REdit::blockLayout(const QTextBlock& block) const
 {
+    if (const QTextLayout* layout = widgetLayout(block))
+        return *layout;
     // The caret's block is asked for several times per key: its line count, its line, its
     // column. Laying out a long line once instead of three times matters.
     const qreal width = availableWidth();
@@ -400,18 +422,27 @@ void REdit::syncLineIndex() const
 void REdit::onContentsChange(int position, int, int added)
 {
     ++m_revision;
+    const QTextDocument* doc = document();
+    const QTextBlock firstBlock = doc->findBlock(position);
+    QTextBlock lastBlock = doc->findBlock(position + added);
+    if (!lastBlock.isValid())
+        lastBlock = doc->lastBlock();
+    // A long line keeps its shaped glyphs: without them every caret move and every paint would
+    // shape the whole line again, and typing would shape it several times per key.
+    for (QTextBlock block = firstBlock; block.isValid(); block = block.next()) {
+        if (block.length() >= kKeepGlyphsFrom)
+            block.layout()->setCacheEnabled(true);
+        if (block == lastBlock)
+            break;
+    }
     if (!wordWrap()) {
         // Display lines are the text's lines: the index is built again when wrapping starts.
         m_indexWidth = -1;
         return;
     }
-    const QTextDocument* doc = document();
     const int oldCount = m_lineIndex.size();
     const int newCount = doc->blockCount();
-    const int first = doc->findBlock(position).blockNumber();
-    QTextBlock lastBlock = doc->findBlock(position + added);
-    if (!lastBlock.isValid())
-        lastBlock = doc->lastBlock();
+    const int first = firstBlock.blockNumber();
     const int newRange = lastBlock.blockNumber() - first + 1;
     const int oldRange = newRange - (newCount - oldCount);
     if (first < 0 || newRange < 1 || oldRange < 0 || first + oldRange > oldCount) {
@@ -567,6 +598,8 @@ int REdit::measureBlock(const QTextBlock& block) const
         if (const int lines = predictLines(block.text(), availableWidth()); lines > 0)
             return lines;
     }
+    if (const QTextLayout* layout = widgetLayout(block))
+        return layout->lineCount();
     if (m_layout && m_layoutBlock == block.blockNumber() && m_layoutRevision == m_revision
         && m_layoutWidth == availableWidth())
         return qMax(1, m_layout->lineCount());

@@ -137,6 +137,8 @@ private:
     void countInBackground();
     // The text layout of a block as the widget lays it out now; the last one is kept.
     const QTextLayout& blockLayout(const QTextBlock& block) const;
+    // The widget's own layout of a block where it is current, else nullptr.
+    const QTextLayout* widgetLayout(const QTextBlock& block) const;
     void layoutBlock(const QTextBlock& block, QTextLayout& layout) const;
     qreal layoutWidth() const;
     qreal availableWidth() const;

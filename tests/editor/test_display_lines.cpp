@@ -201,6 +201,47 @@ private Q_SLOTS:
         compareWithQt(edit, random);
     }
 
+    // Lines long enough to keep their shaped glyphs: the widget's own layout of the changed
+    // line is reused, and must give the same figures after typing, resizing and a new font.
+    void longLinesMatchQtLayout()
+    {
+        QRandomGenerator random(1251);
+        REdit edit;
+        platform::FontValue font;
+        font.face = QStringLiteral("DejaVu Sans");
+        font.points = 10;
+        edit.setFontValue(font);
+        edit.setWordWrap(true);
+        edit.resize(420, 300);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QString text;
+        for (int line = 0; line < 3; ++line)
+            text += randomText(random, 300, false).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                + QLatin1Char('\n');
+        QVERIFY(text.size() > 3 * 10'000);
+        edit.setPlainText(text);
+        compareWithQt(edit, random);
+        for (int step = 0; step < 12; ++step) {
+            // Typing at the caret, as the user does, then edits elsewhere.
+            QTextCursor cursor = edit.textCursor();
+            cursor.setPosition(int(random.bounded(edit.document()->characterCount() - 1)));
+            edit.setTextCursor(cursor);
+            QTest::keyClicks(&edit, QStringLiteral("ab cd"));
+            const REdit::CaretPos caret = edit.caretPos();
+            compareWithQt(edit, random);
+            edit.setTextCursor(cursor);
+            QCOMPARE(edit.caretPos().line, caret.line);
+            if (step % 4 == 3)
+                randomEdit(edit, random);
+            if (step % 4 == 1)
+                edit.resize(300 + int(random.bounded(300)), 300);
+        }
+        font.points = 12;
+        edit.setFontValue(font);
+        compareWithQt(edit, random);
+    }
+
     void edgeCases_data()
     {
         QTest::addColumn<QString>("text");
