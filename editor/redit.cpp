@@ -104,7 +104,10 @@ namespace {
 // time: building the document costs about 40 ns per character.
 constexpr qsizetype kLoadInPartsFrom = 400'000;
 constexpr qsizetype kFirstPart = 100'000;
-constexpr qsizetype kPart = 65'536;
+// Each part appended costs the widget a look at the last page; parts of this size in slices of
+// 40 ms keep that small while the window still repaints and scrolls between slices.
+constexpr qsizetype kPart = 262'144;
+constexpr int kSliceMs = 40;
 // Lines at least this long keep their shaped glyphs between layouts.
 constexpr int kKeepGlyphsFrom = 10'000;
 
@@ -181,7 +184,7 @@ void REdit::loadNextPart()
         return;
     QElapsedTimer timer;
     timer.start();
-    while (m_pendingOffset < m_pending.size() && timer.elapsed() < 15)
+    while (m_pendingOffset < m_pending.size() && timer.elapsed() < kSliceMs)
         appendPart(partEnd(m_pending, m_pendingOffset + kPart));
     if (m_pendingOffset < m_pending.size()) {
         Q_EMIT loadingProgress(int(m_pendingOffset * 100 / m_pending.size()));
