@@ -120,6 +120,18 @@ qsizetype partEnd(const QByteArray& bytes, qsizetype from)
     const qsizetype lineFeed = bytes.indexOf('\n', from);
     return lineFeed < 0 ? bytes.size() : lineFeed + 1;
 }
+
+// The end of the part shown at once: whole lines, and none that runs on far beyond the part's
+// size. Such a long line comes with the parts that follow, once the window has its size: laid
+// out before, it would be laid out again at the window's real width.
+qsizetype firstPartEnd(const QByteArray& bytes)
+{
+    const qsizetype end = partEnd(bytes, kFirstPart);
+    if (end - kFirstPart <= kPart)
+        return end;
+    const qsizetype lineFeed = bytes.lastIndexOf('\n', kFirstPart);
+    return lineFeed < 0 ? 0 : lineFeed + 1;
+}
 }
 
 void REdit::setTextQuietly(const QString& text)
@@ -145,7 +157,7 @@ void REdit::setFileQuietly(const QByteArray& bytes)
         return;
     }
     // The parts are decoded as they go in: the file's bytes take half the memory of its text.
-    const qsizetype first = partEnd(bytes, kFirstPart);
+    const qsizetype first = firstPartEnd(bytes);
     setTextQuietly(decodeText(QByteArrayView(bytes).first(first)));
     if (first >= bytes.size())
         return;

@@ -93,6 +93,34 @@ private Q_SLOTS:
         QCOMPARE(edit.toPlainText(), QString::fromLatin1(expected));
     }
 
+    void longLineComesWithLaterParts_data()
+    {
+        QTest::addColumn<int>("shortLinesBefore");
+        QTest::newRow("the file's first line") << 0;
+        QTest::newRow("after a few short lines") << 3;
+    }
+    void longLineComesWithLaterParts()
+    {
+        // A line far longer than the first part is not shown cut, nor laid out before the
+        // window has its size: it arrives whole with the parts that follow.
+        QFETCH(int, shortLinesBefore);
+        QByteArray bytes;
+        for (int i = 0; i < shortLinesBefore; ++i)
+            bytes += "\xEA\xEE\xF0\xEE\xF2\xEA\xE0\xFF " + QByteArray::number(i) + "\r\n";
+        const QByteArray shown = bytes;
+        for (int i = 0; i < 60000; ++i)
+            bytes += "\xF1\xEB\xEE\xE2\xEE word ";
+        bytes += "\r\nlast line";
+        Fixture f;
+        REdit edit;
+        edit.loadFromFile(f.write(QStringLiteral("long.txt"), bytes));
+        QVERIFY(edit.isLoading());
+        QCOMPARE(edit.toPlainText(), expectedText(shown));
+        QTRY_VERIFY(!edit.isLoading());
+        QCOMPARE(edit.toPlainText(), expectedText(bytes));
+        QCOMPARE(edit.document()->blockCount(), shortLinesBefore + 2);
+    }
+
     void longCountShowsProgress()
     {
         // Tabs keep every line from being foretold: each is laid out, which takes a while.
