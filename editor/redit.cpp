@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -165,7 +166,8 @@ void REdit::setFileQuietly(const QByteArray& bytes)
     m_pending = bytes;
     m_pendingOffset = first;
     qApp->installEventFilter(this);
-    m_loadTimer->start();
+    m_loadClock.start();
+    m_loadTimer->start(0);
 }
 
 void REdit::stopLoading()
@@ -180,27 +182,61 @@ void REdit::stopLoading()
 
 void REdit::appendPart(qsizetype end)
 {
+    // A part far longer than the others holds a line that takes a while to lay out: when it is
+    // in view, it is laid out here, under a busy cursor, rather than at the next paint.
+    const bool longLine = end - m_pendingOffset > 4 * kPart;
+    if (longLine)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Each part starts a new line: the text so far ends with a line break (an empty last block).
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    const int start = cursor.position();
+    // The caret stays where it was, also at the end of a text that is empty so far (a caret at
+    // the place of an insertion would move along with it).
+    const QTextCursor caret = textCursor();
+    const int caretAnchor = caret.anchor();
+    const int caretPosition = caret.position();
     m_appending = true;
     cursor.insertText(
         decodeText(QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset)));
+    if (textCursor().position() != caretPosition || textCursor().anchor() != caretAnchor) {
+        QTextCursor restored = textCursor();
+        restored.setPosition(caretAnchor);
+        restored.setPosition(caretPosition, QTextCursor::KeepAnchor);
+        setTextCursor(restored);
+    }
     m_appending = false;
     m_pendingOffset = end;
+    if (longLine) {
+        if (isVisible()) {
+            const int lastInView = firstVisibleBlock().blockNumber()
+                + viewport()->height() / qMax(1, fontMetrics().lineSpacing());
+            for (QTextBlock block = document()->findBlock(start);
+                 block.isValid() && block.blockNumber() <= lastInView; block = block.next())
+                document()->documentLayout()->blockBoundingRect(block);
+        }
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 void REdit::loadNextPart()
 {
     if (m_pending.isEmpty())
         return;
+    // The window shows what it has first; a window that is not shown (or never exposed, as a
+    // minimised one) waits no longer than a moment.
+    const QWindow* window = this->window()->windowHandle();
+    if ((window == nullptr || !window->isExposed()) && m_loadClock.elapsed() < 300) {
+        m_loadTimer->start(10);
+        return;
+    }
     QElapsedTimer timer;
     timer.start();
     while (m_pendingOffset < m_pending.size() && timer.elapsed() < kSliceMs)
         appendPart(partEnd(m_pending, m_pendingOffset + kPart));
     if (m_pendingOffset < m_pending.size()) {
         Q_EMIT loadingProgress(int(m_pendingOffset * 100 / m_pending.size()));
-        m_loadTimer->start();
+        m_loadTimer->start(0);
     } else {
         endLoading();
     }

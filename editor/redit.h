@@ -5,6 +5,7 @@
 #include "platform/colors.h"
 #include "platform/font_value.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextLayout>
 #include <memory>
@@ -147,6 +148,7 @@ private:
     qsizetype m_pendingOffset = 0; // how many of them the document holds
     bool m_appending = false;
     QTimer* m_loadTimer = nullptr;
+    QElapsedTimer m_loadClock; // since the loading began
 
     platform::FontValue m_font;
     platform::ColorValue m_background = 0x00F0F0F0;

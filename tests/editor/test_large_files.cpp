@@ -119,6 +119,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!edit.isLoading());
         QCOMPARE(edit.toPlainText(), expectedText(bytes));
         QCOMPARE(edit.document()->blockCount(), shortLinesBefore + 2);
+        QCOMPARE(edit.textCursor().position(), 0);
+        QVERIFY(!edit.textCursor().hasSelection());
     }
 
     void longCountShowsProgress()
