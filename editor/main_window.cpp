@@ -97,6 +97,14 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
             N_StatClick();
         }
     });
+    // A line too long to be drawn as one row is shown wrapped, once the settings are applied.
+    connect(
+        REdit, &::REdit::lineTooLongForOneRow, this,
+        [this] {
+            if (!N_Wrap->isChecked())
+                N_WrapClick();
+        },
+        Qt::QueuedConnection);
     m_resizeSettle = new QTimer(this);
     m_resizeSettle->setSingleShot(true);
     m_resizeSettle->setInterval(150);

@@ -378,6 +378,14 @@ qreal REdit::layoutWidth() const
     return viewport()->width();
 }
 
+qsizetype REdit::oneRowLimit() const
+{
+    // Text positions are fixed-point numbers of 26 bits for whole pixels; a tenth is kept free.
+    constexpr qreal kRowPixels = 0.9 * (1 << 25);
+    const qreal widest = qMax(1.0, QFontMetricsF(document()->defaultFont()).maxWidth());
+    return qsizetype(kRowPixels / widest);
+}
+
 qreal REdit::availableWidth() const
 {
     // The same width as the plain-text document layout gives each line.
@@ -480,12 +488,19 @@ void REdit::onContentsChange(int position, int, int added)
         lastBlock = doc->lastBlock();
     // A long line keeps its shaped glyphs: without them every caret move and every paint would
     // shape the whole line again, and typing would shape it several times per key.
+    bool tooLong = false;
     for (QTextBlock block = firstBlock; block.isValid(); block = block.next()) {
-        if (block.length() >= kKeepGlyphsFrom)
+        if (block.length() >= kKeepGlyphsFrom) {
             block.layout()->setCacheEnabled(true);
+            // Said once, as the line grows past the limit: word wrap turned off again stays off.
+            tooLong = tooLong
+                || (block.length() >= oneRowLimit() && block.length() - added < oneRowLimit());
+        }
         if (block == lastBlock)
             break;
     }
+    if (tooLong && !wordWrap())
+        Q_EMIT lineTooLongForOneRow();
     if (!wordWrap()) {
         // Display lines are the text's lines: the index is built again when wrapping starts.
         m_indexWidth = -1;

@@ -92,6 +92,9 @@ Q_SIGNALS:
     // The rest of a large file coming in: 0 to 99, then 100 and loadingFinished() when whole.
     void loadingProgress(int percent);
     void loadingFinished();
+    // With word wrap off, a line has become longer than one row can show: the toolkit places
+    // characters only up to about 2^25 pixels from a row's start, and draws the rest over it.
+    void lineTooLongForOneRow();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -142,6 +145,8 @@ private:
     const QTextLayout* widgetLayout(const QTextBlock& block) const;
     void layoutBlock(const QTextBlock& block, QTextLayout& layout) const;
     qreal layoutWidth() const;
+    // The characters of the longest line that word wrap off can still show as one row.
+    qsizetype oneRowLimit() const;
     qreal availableWidth() const;
 
     QByteArray m_pending; // the bytes of a file still loading

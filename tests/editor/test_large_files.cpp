@@ -123,6 +123,27 @@ private Q_SLOTS:
         QVERIFY(!edit.textCursor().hasSelection());
     }
 
+    void lineTooLongForOneRowIsShownWrapped()
+    {
+        // With word wrap off, a row is drawn right only up to about 2^25 pixels: in a 72-point
+        // font a line of 700,000 characters is longer, and is shown wrapped instead.
+        Fixture f;
+        f.write(QStringLiteral("Tarv.ini"),
+            "[Option]\r\nWordWrap=0\r\nFontEd=DejaVu Sans Mono,72,,0,clWindowText,204\r\n");
+        const QByteArray bytes = QByteArray("\xF1\xEB\xEE\xE2\xEE word ").repeated(70'000);
+        TForm1& form = f.start({ f.write(QStringLiteral("wide.txt"), bytes) });
+        QTRY_VERIFY(form.N_Wrap->isChecked());
+        QVERIFY(form.REdit->wordWrap());
+        QVERIFY(form.N_WrapP->isChecked());
+        QCOMPARE(f.text(), expectedText(bytes));
+        QCOMPARE(Changed, quint8(0));
+        // Turned off again by the user, it stays off while the line grows.
+        form.N_WrapClick();
+        f.type(QStringLiteral("ab"));
+        QCoreApplication::processEvents();
+        QVERIFY(!form.N_Wrap->isChecked());
+    }
+
     void longCountShowsProgress()
     {
         // Tabs keep every line from being foretold: each is laid out, which takes a while.
