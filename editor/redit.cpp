@@ -493,8 +493,8 @@ void REdit::onContentsChange(int position, int, int added)
         if (block.length() >= kKeepGlyphsFrom) {
             block.layout()->setCacheEnabled(true);
             // Said once, as the line grows past the limit: word wrap turned off again stays off.
-            tooLong = tooLong
-                || (block.length() >= oneRowLimit() && block.length() - added < oneRowLimit());
+            const qsizetype limit = oneRowLimit();
+            tooLong = tooLong || (block.length() >= limit && block.length() - added < limit);
         }
         if (block == lastBlock)
             break;
