@@ -26,22 +26,38 @@
 
 namespace {
 
+// A file loaded in parts keeps up to this many lines, and about this many characters, in one
+// block, the lines separated by line separators.
+constexpr int kPackLines = 64;
+constexpr qsizetype kPackChars = 2048;
+
 // Decodes Windows-1251 bytes and turns CR LF, a lone CR and a lone LF into one line break each.
-QString decodeText(QByteArrayView bytes)
+// Packed, most line breaks become line separators inside a block (see kPackLines): a document of
+// fewer, larger blocks is built many times faster and shows the same lines. A text that ends
+// with a line break ends with a block break.
+QString decodeText(QByteArrayView bytes, bool packed = false)
 {
     QString decoded = platform::decodeCp1251(bytes);
     char16_t* begin = reinterpret_cast<char16_t*>(decoded.data());
     char16_t* out = begin;
     const char16_t* in = begin;
     const char16_t* end = begin + decoded.size();
+    const char16_t* blockStart = begin;
+    int linesInBlock = 0;
     while (in < end) {
         const char16_t c = *in++;
-        if (c == u'\r') {
-            *out++ = u'\n';
-            if (in < end && *in == u'\n')
-                ++in;
-        } else {
+        if (c != u'\r' && c != u'\n') {
             *out++ = c;
+            continue;
+        }
+        if (c == u'\r' && in < end && *in == u'\n')
+            ++in;
+        if (packed && in < end && ++linesInBlock < kPackLines && out - blockStart < kPackChars) {
+            *out++ = QChar::LineSeparator;
+        } else {
+            *out++ = u'\n';
+            blockStart = out;
+            linesInBlock = 0;
         }
     }
     decoded.truncate(out - begin);
@@ -135,13 +151,15 @@ qsizetype firstPartEnd(const QByteArray& bytes)
 }
 }
 
-void REdit::setTextQuietly(const QString& text)
+void REdit::setTextQuietly(const QString& text, bool packed)
 {
     stopLoading();
+    m_packed = packed;
     // Loading is not an editing action: it leaves nothing to undo.
     document()->setUndoRedoEnabled(false);
     setPlainText(text);
     document()->setUndoRedoEnabled(true);
+    m_textLines.reset(packed ? document()->blockCount() : 0);
     invalidateLineCache();
     // Placing the caret lays its line out: not worth doing before the window shows, when the
     // caret is at the start already.
@@ -159,7 +177,7 @@ void REdit::setFileQuietly(const QByteArray& bytes)
     }
     // The parts are decoded as they go in: the file's bytes take half the memory of its text.
     const qsizetype first = firstPartEnd(bytes);
-    setTextQuietly(decodeText(QByteArrayView(bytes).first(first)));
+    setTextQuietly(decodeText(QByteArrayView(bytes).first(first), true), true);
     if (first >= bytes.size())
         return;
     document()->setUndoRedoEnabled(false);
@@ -197,8 +215,8 @@ void REdit::appendPart(qsizetype end)
     const int caretAnchor = caret.anchor();
     const int caretPosition = caret.position();
     m_appending = true;
-    cursor.insertText(
-        decodeText(QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset)));
+    cursor.insertText(decodeText(
+        QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset), m_packed));
     if (textCursor().position() != caretPosition || textCursor().anchor() != caretAnchor) {
         QTextCursor restored = textCursor();
         restored.setPosition(caretAnchor);
@@ -357,19 +375,62 @@ void REdit::saveToFile(const QString& path) const
             platform::cannotCreateFile(path) + QLatin1Char('\n') + file.errorString());
 }
 
+namespace {
+qsizetype separatorsIn(QStringView text)
+{
+    return std::count(text.begin(), text.end(), QChar(QChar::LineSeparator));
+}
+
+// Where the text line that holds position `inBlock` of a block's text starts in it: after the
+// line separator before the position, or at the block's start.
+int lineStartIn(const QString& text, int inBlock)
+{
+    if (inBlock <= 0)
+        return 0;
+    return int(text.lastIndexOf(QChar::LineSeparator, inBlock - 1)) + 1;
+}
+}
+
+void REdit::countTextLines(int end) const
+{
+    const QTextDocument* doc = document();
+    if (m_textLines.size() != doc->blockCount())
+        m_textLines.reset(doc->blockCount());
+    end = qMin(end, m_textLines.size());
+    for (int number = m_textLines.nextUnknown(0); number < end;
+         number = m_textLines.nextUnknown(number + 1)) {
+        const QTextBlock block = doc->findBlockByNumber(number);
+        m_textLines.set(number, 1 + int(separatorsIn(block.text())));
+    }
+}
+
+qint64 REdit::lineSeparators() const
+{
+    if (!m_packed)
+        return 0;
+    countTextLines(document()->blockCount());
+    return m_textLines.totalLines() - document()->blockCount();
+}
+
+bool REdit::lastLineEmpty() const
+{
+    const QTextBlock last = document()->lastBlock();
+    return last.length() == 1 || (m_packed && last.text().endsWith(QChar::LineSeparator));
+}
+
 qint64 REdit::textLength() const
 {
     finishLoading();
     // Inside the document a line break is one character; in the whole text it is CR LF.
     const QTextDocument* doc = document();
-    return qint64(doc->characterCount() - 1) + qint64(doc->blockCount() - 1);
+    return qint64(doc->characterCount() - 1) + qint64(doc->blockCount() - 1) + lineSeparators();
 }
 
 qint64 REdit::characterCount() const
 {
     finishLoading();
     const QTextDocument* doc = document();
-    return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1);
+    return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1) - lineSeparators();
 }
 
 qreal REdit::layoutWidth() const
@@ -397,10 +458,15 @@ qreal REdit::availableWidth() const
 
 void REdit::layoutBlock(const QTextBlock& block, QTextLayout& layout) const
 {
+    layoutText(block.text(), block.charFormat().font(), layout);
+}
+
+void REdit::layoutText(const QString& text, const QFont& font, QTextLayout& layout) const
+{
     // The same steps as the plain-text document layout, so that the count matches the screen.
     const QTextDocument* doc = document();
-    layout.setText(block.text());
-    layout.setFont(block.charFormat().font());
+    layout.setText(text);
+    layout.setFont(font);
     layout.setTextOption(doc->defaultTextOption());
     layout.setCacheEnabled(false);
     const qreal available = availableWidth();
@@ -501,24 +567,30 @@ void REdit::onContentsChange(int position, int, int added)
     }
     if (tooLong && !wordWrap())
         Q_EMIT lineTooLongForOneRow();
+    const int newCount = doc->blockCount();
+    const int first = firstBlock.blockNumber();
+    const int newRange = lastBlock.blockNumber() - first + 1;
+    // The changed blocks are counted again; an index that cannot follow the change is redone.
+    const auto follow = [&](DisplayLineIndex& index) {
+        const int oldRange = newRange - (newCount - index.size());
+        if (first < 0 || newRange < 1 || oldRange < 0 || first + oldRange > index.size()) {
+            index.reset(newCount);
+            return false;
+        }
+        index.splice(first, oldRange, newRange);
+        return true;
+    };
+    if (m_packed)
+        follow(m_textLines);
     if (!wordWrap()) {
         // Display lines are the text's lines: the index is built again when wrapping starts.
         m_indexWidth = -1;
         return;
     }
-    const int oldCount = m_lineIndex.size();
-    const int newCount = doc->blockCount();
-    const int first = firstBlock.blockNumber();
-    const int newRange = lastBlock.blockNumber() - first + 1;
-    const int oldRange = newRange - (newCount - oldCount);
-    if (first < 0 || newRange < 1 || oldRange < 0 || first + oldRange > oldCount) {
-        // Not a change this can follow: count everything again.
-        m_lineIndex.reset(newCount);
-        m_backgroundNext = 0;
-    } else {
-        m_lineIndex.splice(first, oldRange, newRange);
+    if (follow(m_lineIndex))
         m_backgroundNext = qMin(m_backgroundNext, first);
-    }
+    else
+        m_backgroundNext = 0;
     scheduleBackgroundCount();
 }
 
@@ -660,8 +732,29 @@ int REdit::predictLines(QStringView text, qreal available) const
 
 int REdit::measureBlock(const QTextBlock& block) const
 {
+    const QString text = block.text();
+    if (m_packed && text.contains(QChar::LineSeparator)) {
+        if (const QTextLayout* layout = widgetLayout(block))
+            return layout->lineCount();
+        // A line separator ends a display line and the layout starts afresh after it: each
+        // line of the block is foretold, or laid out, on its own.
+        const QFont font = block.charFormat().font();
+        const bool foretell = font == m_indexFont;
+        const qreal available = availableWidth();
+        int lines = 0;
+        for (const QStringView piece : QStringView(text).tokenize(QChar(QChar::LineSeparator))) {
+            int pieceLines = foretell ? predictLines(piece, available) : 0;
+            if (pieceLines == 0) {
+                QTextLayout layout;
+                layoutText(piece.toString(), font, layout);
+                pieceLines = qMax(1, layout.lineCount());
+            }
+            lines += pieceLines;
+        }
+        return lines;
+    }
     if (block.charFormat().font() == m_indexFont) {
-        if (const int lines = predictLines(block.text(), availableWidth()); lines > 0)
+        if (const int lines = predictLines(text, availableWidth()); lines > 0)
             return lines;
     }
     if (const QTextLayout* layout = widgetLayout(block))
@@ -775,8 +868,15 @@ int lineInLayout(const QTextLayout& layout, int positionInBlock)
 int REdit::displayLineOf(int position) const
 {
     const QTextBlock target = document()->findBlock(position);
-    if (!wordWrap())
-        return target.blockNumber();
+    if (!wordWrap()) {
+        if (!m_packed)
+            return target.blockNumber();
+        countTextLines(target.blockNumber());
+        const QString text = target.text();
+        const qsizetype inBlock = qBound(0, position - target.position(), int(text.size()));
+        return int(m_textLines.linesBefore(target.blockNumber())
+            + separatorsIn(QStringView(text).first(inBlock)));
+    }
     countBlocksBefore(target.blockNumber());
     const int line = int(m_lineIndex.linesBefore(target.blockNumber()));
     if (blockLines(target) == 1)
@@ -788,9 +888,13 @@ int REdit::lineCount() const
 {
     finishLoading();
     const QTextDocument* doc = document();
-    const bool lastEmpty = doc->lastBlock().length() == 1;
-    if (!wordWrap())
+    const bool lastEmpty = lastLineEmpty();
+    if (!wordWrap() && !m_packed)
         return doc->blockCount() - (lastEmpty ? 1 : 0);
+    if (!wordWrap()) {
+        countTextLines(doc->blockCount());
+        return int(m_textLines.totalLines()) - (lastEmpty ? 1 : 0);
+    }
     countBlocksBefore(doc->blockCount());
     return int(m_lineIndex.totalLines()) - (lastEmpty ? 1 : 0);
 }
@@ -801,6 +905,8 @@ REdit::CaretPos REdit::caretPos() const
     const int position = cursor.selectionEnd();
     const QTextBlock block = document()->findBlock(position);
     const int inBlock = position - block.position();
+    if (!wordWrap() && m_packed)
+        return { displayLineOf(position), inBlock - lineStartIn(block.text(), inBlock) };
     if (!wordWrap() || blockLines(block) == 1)
         return { displayLineOf(position), inBlock };
     const QTextLayout& layout = blockLayout(block);
@@ -814,6 +920,10 @@ void REdit::deleteLine(int n)
     if (n < 0)
         return;
     QTextDocument* doc = document();
+    if (!wordWrap() && m_packed) {
+        deleteTextLine(n);
+        return;
+    }
     QTextBlock block;
     int first = n;
     if (!wordWrap()) {
@@ -844,6 +954,36 @@ void REdit::deleteLine(int n)
         return;
     QTextCursor cursor(doc);
     cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+}
+
+void REdit::deleteTextLine(int n)
+{
+    QTextDocument* doc = document();
+    countTextLines(doc->blockCount());
+    const int number = m_textLines.blockOfLine(n);
+    const QTextBlock block = doc->findBlockByNumber(number);
+    if (!block.isValid())
+        return;
+    // The n-th line is the k-th piece of its block, between line separators.
+    const QString text = block.text();
+    qsizetype start = 0;
+    for (qint64 k = n - m_textLines.linesBefore(number); k > 0; --k) {
+        start = text.indexOf(QChar::LineSeparator, start) + 1;
+        if (start == 0)
+            return;
+    }
+    const qsizetype separator = text.indexOf(QChar::LineSeparator, start);
+    int end = block.position() + int(separator >= 0 ? separator + 1 : text.size());
+    if (separator < 0 && block.next().isValid())
+        end += 1; // the block break after the block's last line
+    const int begin = block.position() + int(start);
+    if (end <= begin)
+        return;
+    QTextCursor cursor(doc);
+    cursor.setPosition(begin);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     setTextCursor(cursor);

@@ -111,7 +111,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void setTextQuietly(const QString& text);
+    // A packed text holds several lines in a block, separated by line separators.
+    void setTextQuietly(const QString& text, bool packed = false);
     void setFileQuietly(const QByteArray& bytes); // Windows-1251 bytes
     void stopLoading();
     void appendPart(qsizetype end);
@@ -144,6 +145,13 @@ private:
     // The widget's own layout of a block where it is current, else nullptr.
     const QTextLayout* widgetLayout(const QTextBlock& block) const;
     void layoutBlock(const QTextBlock& block, QTextLayout& layout) const;
+    void layoutText(const QString& text, const QFont& font, QTextLayout& layout) const;
+    // Text lines (1 + line separators) per block, for a packed text: counted for the blocks
+    // before block number `end`.
+    void countTextLines(int end) const;
+    qint64 lineSeparators() const;
+    bool lastLineEmpty() const; // the text ends with a line break
+    void deleteTextLine(int n); // with word wrap off, in a packed text
     qreal layoutWidth() const;
     // The characters of the longest line that word wrap off can still show as one row.
     qsizetype oneRowLimit() const;
@@ -159,6 +167,10 @@ private:
     platform::ColorValue m_background = 0x00F0F0F0;
     // Display lines per block, valid for this layout width, font and tab stops.
     mutable DisplayLineIndex m_lineIndex;
+    // A file loaded in parts keeps several lines in a block (building a document of fewer blocks
+    // is many times faster); their text lines per block, valid while m_packed.
+    bool m_packed = false;
+    mutable DisplayLineIndex m_textLines;
     mutable qreal m_indexWidth = -1;
     mutable QFont m_indexFont;
     mutable qreal m_indexTabStop = -1;

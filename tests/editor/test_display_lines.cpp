@@ -1,9 +1,11 @@
 // REdit's line arithmetic checked against Qt's own layout of every block: line count, caret
 // line and column, display line of a position, with word wrap on and off, after edits and resizes.
 #include "editor/redit.h"
+#include "platform/cp1251.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -23,12 +25,14 @@ QtLines qtLines(REdit& edit)
     QTextDocument* doc = edit.document();
     for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
         doc->documentLayout()->blockBoundingRect(block);
-        const int lines = edit.wordWrap() ? qMax(1, block.layout()->lineCount()) : 1;
+        // Without word wrap a block shows one line, or one per line it holds between line
+        // separators.
+        const int lines = qMax(1, block.layout()->lineCount());
         result.before.push_back(result.total);
         result.perBlock.push_back(lines);
         result.total += lines;
     }
-    if (doc->lastBlock().length() == 1)
+    if (doc->lastBlock().length() == 1 || doc->lastBlock().text().endsWith(QChar::LineSeparator))
         result.total -= 1;
     return result;
 }
@@ -78,15 +82,11 @@ void compareWithQt(REdit& edit, QRandomGenerator& random)
         const int position = sample == 0 ? last : int(random.bounded(last + 1));
         const QTextBlock block = doc->findBlock(position);
         const int inBlock = position - block.position();
-        int lineInBlock = 0;
-        int lineStart = 0;
-        if (edit.wordWrap()) {
-            QTextLine line = block.layout()->lineForTextPosition(inBlock);
-            if (!line.isValid())
-                line = block.layout()->lineAt(block.layout()->lineCount() - 1);
-            lineInBlock = line.lineNumber();
-            lineStart = line.textStart();
-        }
+        QTextLine line = block.layout()->lineForTextPosition(inBlock);
+        if (!line.isValid())
+            line = block.layout()->lineAt(block.layout()->lineCount() - 1);
+        const int lineInBlock = line.lineNumber();
+        const int lineStart = line.textStart();
         const int expected = qt.before[size_t(block.blockNumber())] + lineInBlock;
         QCOMPARE(edit.displayLineOf(position), expected);
         QTextCursor cursor = edit.textCursor();
@@ -240,6 +240,72 @@ private Q_SLOTS:
         font.points = 12;
         edit.setFontValue(font);
         compareWithQt(edit, random);
+    }
+
+    // A large file keeps several lines in a block, between line separators; every figure is
+    // still counted in the text's lines and display lines.
+    void packedFileMatchesQtLayout_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("wrap off") << false;
+        QTest::newRow("wrap on") << true;
+    }
+    void packedFileMatchesQtLayout()
+    {
+        QFETCH(bool, wrap);
+        QRandomGenerator random(wrap ? 17 : 4);
+        QString text;
+        while (text.size() < 450'000)
+            text += randomText(random, 200, true) + QLatin1Char('\n');
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        qsizetype bad = -1;
+        file.write(platform::encodeCp1251(
+            QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")), &bad));
+        QCOMPARE(bad, -1);
+        file.close();
+
+        REdit edit;
+        edit.setWordWrap(wrap);
+        edit.resize(420, 300);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.loadFromFile(path);
+        QTRY_VERIFY(!edit.isLoading());
+        QVERIFY(edit.document()->blockCount() < text.count(QLatin1Char('\n')) / 10);
+        QCOMPARE(edit.wholeText(u"\n"), text);
+        const auto checkLengths = [&edit] {
+            const QString whole = edit.wholeText();
+            QCOMPARE(edit.textLength(), whole.size());
+            QCOMPARE(edit.characterCount(), whole.size() - 2 * whole.count(QLatin1String("\r\n")));
+        };
+        checkLengths();
+        compareWithQt(edit, random);
+        for (int step = 0; step < 15; ++step) {
+            randomEdit(edit, random);
+            if (step % 5 == 4)
+                edit.undo();
+            compareWithQt(edit, random);
+        }
+        checkLengths();
+        edit.resize(300, 300);
+        compareWithQt(edit, random);
+        // Deleting a line takes it and its line break, wherever it sits in its block.
+        for (int round = 0; round < 8; ++round) {
+            const int n = int(random.bounded(edit.lineCount()));
+            if (wrap) {
+                edit.deleteLine(n);
+                compareWithQt(edit, random);
+                continue;
+            }
+            QStringList lines = edit.wholeText(u"\n").split(QLatin1Char('\n'));
+            lines.removeAt(n);
+            edit.deleteLine(n);
+            QCOMPARE(edit.wholeText(u"\n"), lines.join(QLatin1Char('\n')));
+        }
+        checkLengths();
     }
 
     void edgeCases_data()

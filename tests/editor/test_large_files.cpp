@@ -118,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(edit.toPlainText(), expectedText(shown));
         QTRY_VERIFY(!edit.isLoading());
         QCOMPARE(edit.toPlainText(), expectedText(bytes));
-        QCOMPARE(edit.document()->blockCount(), shortLinesBefore + 2);
+        QCOMPARE(edit.lineCount(), shortLinesBefore + 2);
         QCOMPARE(edit.textCursor().position(), 0);
         QVERIFY(!edit.textCursor().hasSelection());
     }
