@@ -1139,6 +1139,40 @@ void REdit::keyReleaseEvent(QKeyEvent* event)
     Q_EMIT keyUp();
 }
 
+void REdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_sinceDoubleClick.start();
+    m_doubleClickPoint = event->position().toPoint();
+}
+
+void REdit::mousePressEvent(QMouseEvent* event)
+{
+    // Where the click lands, before the widget's selection may scroll the view.
+    const int position = cursorForPosition(event->position().toPoint()).position();
+    QPlainTextEdit::mousePressEvent(event);
+    const bool tripleClick = event->button() == Qt::LeftButton && m_sinceDoubleClick.isValid()
+        && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()
+        && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
+            < QApplication::startDragDistance();
+    m_sinceDoubleClick.invalidate();
+    if (!tripleClick || !m_packed)
+        return;
+    // A triple click selects the line and its line break; the widget took the whole block,
+    // which holds several lines in a packed text.
+    const QTextBlock block = document()->findBlock(position);
+    const QString text = block.text();
+    const int inBlock = position - block.position();
+    const qsizetype separator = text.indexOf(QChar::LineSeparator, inBlock);
+    int end = block.position() + int(separator >= 0 ? separator + 1 : text.size());
+    if (separator < 0 && block.next().isValid())
+        end += 1;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(block.position() + lineStartIn(text, inBlock));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
 void REdit::mouseReleaseEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseReleaseEvent(event);

@@ -99,6 +99,8 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -170,6 +172,8 @@ private:
     // A file loaded in parts keeps several lines in a block (building a document of fewer blocks
     // is many times faster); their text lines per block, valid while m_packed.
     bool m_packed = false;
+    QElapsedTimer m_sinceDoubleClick; // a press soon after a double click is a triple click
+    QPoint m_doubleClickPoint;
     mutable DisplayLineIndex m_textLines;
     mutable qreal m_indexWidth = -1;
     mutable QFont m_indexFont;

@@ -144,6 +144,27 @@ private Q_SLOTS:
         QVERIFY(!form.N_Wrap->isChecked());
     }
 
+    void tripleClickSelectsOneLine()
+    {
+        Fixture f;
+        const QByteArray bytes = largeFile();
+        REdit edit;
+        edit.resize(500, 300);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.loadFromFile(f.write(QStringLiteral("big.txt"), bytes));
+        QTRY_VERIFY(!edit.isLoading());
+        const QStringList lines = expectedText(bytes).split(QLatin1Char('\n'));
+        // Line 5 (from 0), in the middle of the first block.
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(int(lines.mid(0, 5).join(QLatin1Char('\n')).size()) + 1 + 3);
+        edit.setTextCursor(cursor);
+        const QPoint point = edit.cursorRect().center();
+        QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QCOMPARE(edit.selectedText(), lines.at(5) + QLatin1Char('\n'));
+    }
+
     void longCountShowsProgress()
     {
         // Tabs keep every line from being foretold: each is laid out, which takes a while.
