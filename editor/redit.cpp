@@ -225,6 +225,7 @@ void REdit::appendPart(qsizetype end)
     }
     m_appending = false;
     m_pendingOffset = end;
+    restoreLineCounts(document()->findBlock(start).blockNumber());
     if (longLine) {
         if (isVisible()) {
             const int lastInView = firstVisibleBlock().blockNumber()
@@ -519,6 +520,24 @@ void REdit::invalidateLineCache() const
     m_layout.reset();
     syncLineIndex();
     scheduleBackgroundCount();
+    restoreLineCounts(0);
+}
+
+void REdit::restoreLineCounts(int first) const
+{
+    // The widget counts a block it has not laid out as one line, and its scroll bar goes by
+    // those counts; a packed block holds several lines. With word wrap off their number is
+    // known without laying them out.
+    if (!m_packed || wordWrap())
+        return;
+    QTextDocument* doc = document();
+    countTextLines(doc->blockCount());
+    for (QTextBlock block = doc->findBlockByNumber(first); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() == 0)
+            block.setLineCount(m_textLines.get(block.blockNumber()));
+    }
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }
 
 void REdit::syncLineIndex() const
@@ -1093,6 +1112,7 @@ void REdit::changeEvent(QEvent* event)
 void REdit::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
+    restoreLineCounts(0);
     // A new width invalidates the counts; they are redone in idle time.
     scheduleBackgroundCount();
 }

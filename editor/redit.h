@@ -151,6 +151,9 @@ private:
     // Text lines (1 + line separators) per block, for a packed text: counted for the blocks
     // before block number `end`.
     void countTextLines(int end) const;
+    // Gives the blocks from number `first` on that the widget has not laid out their number of
+    // lines, with word wrap off in a packed text.
+    void restoreLineCounts(int first) const;
     qint64 lineSeparators() const;
     bool lastLineEmpty() const; // the text ends with a line break
     void deleteTextLine(int n); // with word wrap off, in a packed text

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -163,6 +164,29 @@ private Q_SLOTS:
         QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
         QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
         QCOMPARE(edit.selectedText(), lines.at(5) + QLatin1Char('\n'));
+    }
+
+    void scrollBarCountsEveryLine()
+    {
+        // A loaded file keeps several lines in a block; with word wrap off the scroll bar still
+        // reaches as far as for a text of one block per line, before anything is scrolled to.
+        Fixture f;
+        const QByteArray bytes = largeFile();
+        REdit packed;
+        REdit plain;
+        for (REdit* edit : { &packed, &plain }) {
+            edit->resize(500, 300);
+            edit->show();
+            QVERIFY(QTest::qWaitForWindowExposed(edit));
+        }
+        packed.loadFromFile(f.write(QStringLiteral("big.txt"), bytes));
+        QTRY_VERIFY(!packed.isLoading());
+        plain.setPlainText(expectedText(bytes));
+        QVERIFY(packed.document()->blockCount() < plain.document()->blockCount() / 10);
+        QCOMPARE(packed.verticalScrollBar()->maximum(), plain.verticalScrollBar()->maximum());
+        for (REdit* edit : { &packed, &plain })
+            edit->resize(420, 280);
+        QCOMPARE(packed.verticalScrollBar()->maximum(), plain.verticalScrollBar()->maximum());
     }
 
     void longCountShowsProgress()
