@@ -440,12 +440,14 @@ qreal REdit::layoutWidth() const
     return viewport()->width();
 }
 
-qsizetype REdit::oneRowLimit() const
+qsizetype REdit::oneRowLimit(const QTextBlock& block) const
 {
     // Text positions are fixed-point numbers of 26 bits for whole pixels; a tenth is kept free.
+    // The width of a character is judged from the start of the line.
     constexpr qreal kRowPixels = 0.9 * (1 << 25);
-    const qreal widest = qMax(1.0, QFontMetricsF(document()->defaultFont()).maxWidth());
-    return qsizetype(kRowPixels / widest);
+    const QString sample = block.text().left(4096);
+    const qreal width = QFontMetricsF(block.charFormat().font()).horizontalAdvance(sample);
+    return qsizetype(kRowPixels / qMax(1.0, width / qMax<qsizetype>(1, sample.size())));
 }
 
 qreal REdit::availableWidth() const
@@ -578,7 +580,7 @@ void REdit::onContentsChange(int position, int, int added)
         if (block.length() >= kKeepGlyphsFrom) {
             block.layout()->setCacheEnabled(true);
             // Said once, as the line grows past the limit: word wrap turned off again stays off.
-            const qsizetype limit = oneRowLimit();
+            const qsizetype limit = oneRowLimit(block);
             tooLong = tooLong || (block.length() >= limit && block.length() - added < limit);
         }
         if (block == lastBlock)

@@ -158,8 +158,9 @@ private:
     bool lastLineEmpty() const; // the text ends with a line break
     void deleteTextLine(int n); // with word wrap off, in a packed text
     qreal layoutWidth() const;
-    // The characters of the longest line that word wrap off can still show as one row.
-    qsizetype oneRowLimit() const;
+    // The characters of the longest line like this block's that word wrap off can still show
+    // as one row.
+    qsizetype oneRowLimit(const QTextBlock& block) const;
     qreal availableWidth() const;
 
     QByteArray m_pending; // the bytes of a file still loading
