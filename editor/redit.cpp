@@ -390,6 +390,18 @@ int lineStartIn(const QString& text, int inBlock)
         return 0;
     return int(text.lastIndexOf(QChar::LineSeparator, inBlock - 1)) + 1;
 }
+
+// The text line that holds position `inBlock` of a block, with its line break, as document
+// positions [first, second); the document's last line has no line break.
+std::pair<int, int> textLineWithBreak(const QTextBlock& block, int inBlock)
+{
+    const QString text = block.text();
+    const qsizetype separator = text.indexOf(QChar::LineSeparator, inBlock);
+    int end = block.position() + int(separator >= 0 ? separator + 1 : text.size());
+    if (separator < 0 && block.next().isValid())
+        end += 1; // the block break after the block's last line
+    return { block.position() + lineStartIn(text, inBlock), end };
+}
 }
 
 void REdit::countTextLines(int end) const
@@ -580,13 +592,15 @@ void REdit::onContentsChange(int position, int, int added)
         if (block.length() >= kKeepGlyphsFrom) {
             block.layout()->setCacheEnabled(true);
             // Said once, as the line grows past the limit: word wrap turned off again stays off.
-            const qsizetype limit = oneRowLimit(block);
-            tooLong = tooLong || (block.length() >= limit && block.length() - added < limit);
+            if (!tooLong && !wordWrap()) {
+                const qsizetype limit = oneRowLimit(block);
+                tooLong = block.length() >= limit && block.length() - added < limit;
+            }
         }
         if (block == lastBlock)
             break;
     }
-    if (tooLong && !wordWrap())
+    if (tooLong)
         Q_EMIT lineTooLongForOneRow();
     const int newCount = doc->blockCount();
     const int first = firstBlock.blockNumber();
@@ -753,39 +767,25 @@ int REdit::predictLines(QStringView text, qreal available) const
 
 int REdit::measureBlock(const QTextBlock& block) const
 {
-    const QString text = block.text();
-    if (m_packed && text.contains(QChar::LineSeparator)) {
-        if (const QTextLayout* layout = widgetLayout(block))
-            return layout->lineCount();
-        // A line separator ends a display line and the layout starts afresh after it: each
-        // line of the block is foretold, or laid out, on its own.
-        const QFont font = block.charFormat().font();
-        const bool foretell = font == m_indexFont;
-        const qreal available = availableWidth();
-        int lines = 0;
-        for (const QStringView piece : QStringView(text).tokenize(QChar(QChar::LineSeparator))) {
-            int pieceLines = foretell ? predictLines(piece, available) : 0;
-            if (pieceLines == 0) {
-                QTextLayout layout;
-                layoutText(piece.toString(), font, layout);
-                pieceLines = qMax(1, layout.lineCount());
-            }
-            lines += pieceLines;
-        }
-        return lines;
-    }
-    if (block.charFormat().font() == m_indexFont) {
-        if (const int lines = predictLines(text, availableWidth()); lines > 0)
-            return lines;
-    }
     if (const QTextLayout* layout = widgetLayout(block))
         return layout->lineCount();
-    if (m_layout && m_layoutBlock == block.blockNumber() && m_layoutRevision == m_revision
-        && m_layoutWidth == availableWidth())
-        return qMax(1, m_layout->lineCount());
-    QTextLayout layout;
-    layoutBlock(block, layout);
-    return qMax(1, layout.lineCount());
+    // A line separator (in a packed text) ends a display line and the layout starts afresh
+    // after it: each line of the block is foretold, or laid out, on its own.
+    const QString text = block.text();
+    const QFont font = block.charFormat().font();
+    const bool foretell = font == m_indexFont;
+    const qreal available = availableWidth();
+    int lines = 0;
+    for (const QStringView piece : QStringView(text).tokenize(QChar(QChar::LineSeparator))) {
+        int pieceLines = foretell ? predictLines(piece, available) : 0;
+        if (pieceLines == 0) {
+            QTextLayout layout;
+            layoutText(piece.toString(), font, layout);
+            pieceLines = qMax(1, layout.lineCount());
+        }
+        lines += pieceLines;
+    }
+    return qMax(1, lines);
 }
 
 int REdit::blockLines(const QTextBlock& block) const
@@ -996,11 +996,7 @@ void REdit::deleteTextLine(int n)
         if (start == 0)
             return;
     }
-    const qsizetype separator = text.indexOf(QChar::LineSeparator, start);
-    int end = block.position() + int(separator >= 0 ? separator + 1 : text.size());
-    if (separator < 0 && block.next().isValid())
-        end += 1; // the block break after the block's last line
-    const int begin = block.position() + int(start);
+    const auto [begin, end] = textLineWithBreak(block, int(start));
     if (end <= begin)
         return;
     QTextCursor cursor(doc);
@@ -1170,27 +1166,24 @@ void REdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 void REdit::mousePressEvent(QMouseEvent* event)
 {
-    // Where the click lands, before the widget's selection may scroll the view.
-    const int position = cursorForPosition(event->position().toPoint()).position();
-    QPlainTextEdit::mousePressEvent(event);
     const bool tripleClick = event->button() == Qt::LeftButton && m_sinceDoubleClick.isValid()
         && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()
         && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
             < QApplication::startDragDistance();
     m_sinceDoubleClick.invalidate();
-    if (!tripleClick || !m_packed)
+    if (!tripleClick || !m_packed) {
+        QPlainTextEdit::mousePressEvent(event);
         return;
-    // A triple click selects the line and its line break; the widget took the whole block,
-    // which holds several lines in a packed text.
+    }
+    // A triple click selects the line and its line break; the widget takes the whole block,
+    // which holds several lines in a packed text. Where the click lands is taken first: the
+    // widget's selection may scroll the view.
+    const int position = cursorForPosition(event->position().toPoint()).position();
+    QPlainTextEdit::mousePressEvent(event);
     const QTextBlock block = document()->findBlock(position);
-    const QString text = block.text();
-    const int inBlock = position - block.position();
-    const qsizetype separator = text.indexOf(QChar::LineSeparator, inBlock);
-    int end = block.position() + int(separator >= 0 ? separator + 1 : text.size());
-    if (separator < 0 && block.next().isValid())
-        end += 1;
+    const auto [begin, end] = textLineWithBreak(block, position - block.position());
     QTextCursor cursor = textCursor();
-    cursor.setPosition(block.position() + lineStartIn(text, inBlock));
+    cursor.setPosition(begin);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
