@@ -1,12 +1,14 @@
 // The command table: every menu item, context-menu item and toolbar button, in menu order.
-// To add a command, add its row here with its handler; menus, toolbar, the shortcut texts and
-// the key dispatch are all built from these rows.
+// Menus, toolbar, the shortcut texts and the key dispatch are all built from these rows; a
+// command's caption, picture, shortcut and handler are written once, in its main-menu row.
 #include "commands/command_table.h"
 
 #include "commands/menu_view.h"
 #include "editor/main_window.h"
 
 #include <QToolBar>
+#include <iterator>
+#include <string_view>
 
 using commands::alt;
 using commands::ctrl;
@@ -17,7 +19,15 @@ using namespace commands;
 namespace {
 
 using Member = platform::MenuItem* TForm1::*;
+using ButtonMember = platform::ToolButton* TForm1::*;
 using Click = void (TForm1::*)();
+
+// What a command's row says beyond caption, picture, shortcut and handler; the flags add up.
+enum Trait : unsigned {
+    plain = 0,
+    checkable = 1, // shows a check mark, which its handler sets
+    whileModified = 2, // enabled only while the text is modified (there is nothing else to save)
+};
 
 struct Row {
     int level; // 0 for a top-level item, 1 for a sub-item
@@ -28,18 +38,22 @@ struct Row {
     bool visible;
     Click handler;
     Member member; // where the window keeps the item, if it names it
+    unsigned traits = plain; // Trait flags, shared by the items that show this one
 };
 
 constexpr bool shown = true;
 constexpr bool hidden = false;
 
-// The main menu, depth-first in menu order.
-const Row kMainMenu[] = {
+// The main menu, depth-first in menu order. To add a command, add its row under its top-level
+// item (level 0) with its handler and, where they apply, its traits; a hidden row still takes
+// its shortcut.
+constexpr Row kMainMenu[] = {
     { 0, "N_File", "Файл", -1, 0, shown, nullptr, &TForm1::N_File },
     { 1, "N_New", "Создать", 0, ctrl('N'), shown, &TForm1::N_NewClick, &TForm1::N_New },
     { 1, "N_Open", "Открыть...", 1, ctrl('O'), shown, &TForm1::N_OpenClick, &TForm1::N_Open },
     { 1, "N_Open2", "Открыть... (F3)", -1, VK_F3, hidden, &TForm1::N_OpenClick, &TForm1::N_Open2 },
-    { 1, "N_Save", "Сохранить", 2, ctrl('S'), shown, &TForm1::N_SaveClick, &TForm1::N_Save },
+    { 1, "N_Save", "Сохранить", 2, ctrl('S'), shown, &TForm1::N_SaveClick, &TForm1::N_Save,
+        whileModified },
     { 1, "N_Save2", "Сохранить (F2)", -1, VK_F2, hidden, &TForm1::N_SaveClick, &TForm1::N_Save2 },
     { 1, "N_SaveAs", "Сохранить как...", -1, alt('S'), shown, &TForm1::N_SaveAsClick,
         &TForm1::N_SaveAs },
@@ -69,7 +83,7 @@ const Row kMainMenu[] = {
     { 1, "N_Stat", "Всего строк и символов", 12, VK_F6, shown, &TForm1::N_StatClick,
         &TForm1::N_Stat },
     { 1, "N_Wrap", "Переносить по словам", 13, ctrl('W'), shown, &TForm1::N_WrapClick,
-        &TForm1::N_Wrap },
+        &TForm1::N_Wrap, checkable },
     { 0, "N_Poisk", "Поиск", -1, 0, shown, nullptr, &TForm1::N_Poisk },
     { 1, "N_Find", "Найти...", 14, ctrl('F'), shown, &TForm1::N_FindClick, &TForm1::N_Find },
     { 1, "N_Find2", "Найти... (F7)", -1, VK_F7, hidden, &TForm1::N_FindClick, &TForm1::N_Find2 },
@@ -97,63 +111,89 @@ const Row kMainMenu[] = {
         &TForm1::N_Site },
 };
 
-// The editor's context menu: the Edit menu without its hidden item.
-const Row kPopupMenu[] = {
-    { 0, "N_UndoP", "Отменить", 6, ctrl('Z'), shown, &TForm1::N_UndoClick, nullptr },
-    { 0, "N_RedoP", "Вернуть", 7, kShift | ctrl('Z'), shown, &TForm1::N_RedoClick, nullptr },
-    { 0, "N_Sep21P", "-", -1, 0, shown, nullptr, nullptr },
-    { 0, "N_CutP", "Вырезать", 8, ctrl('X'), shown, &TForm1::N_CutClick, nullptr },
-    { 0, "N_CopyP", "Копировать", 9, ctrl('C'), shown, &TForm1::N_CopyClick, nullptr },
-    { 0, "N_PasteP", "Вставить", 10, ctrl('V'), shown, &TForm1::N_PasteClick, nullptr },
-    { 0, "N_DelP", "Удалить", -1, kCtrl | VK_DELETE, shown, &TForm1::N_DelClick, nullptr },
-    { 0, "N_DelStrP", "Удалить строку", -1, ctrl('Y'), shown, &TForm1::N_DelStrClick, nullptr },
-    { 0, "N_Sep22P", "-", -1, 0, shown, nullptr, nullptr },
-    { 0, "N_SelAllP", "Выделить все", -1, ctrl('A'), shown, &TForm1::N_SelAllClick, nullptr },
-    { 0, "N_DateP", "Дата/Время", 11, VK_F5, shown, &TForm1::N_DateClick, nullptr },
-    { 0, "N_Sep23P", "-", -1, 0, shown, nullptr, nullptr },
-    { 0, "N_StatP", "Всего строк и символов", 12, VK_F6, shown, &TForm1::N_StatClick, nullptr },
-    { 0, "N_WrapP", "Переносить по словам", 13, ctrl('W'), shown, &TForm1::N_WrapClick,
-        &TForm1::N_WrapP },
+// The main-menu row of this name; a name that is not in the main menu stops the build.
+consteval const Row* mainItem(std::string_view name)
+{
+    for (const Row& row : kMainMenu) {
+        if (name == row.name)
+            return &row;
+    }
+    throw "no main-menu item has this name";
+}
+
+struct PopupRow {
+    const char* name; // its own name, by which the window and the tests know it
+    const Row* shows; // the main-menu item whose caption, picture, shortcut, handler it shows
+    Member member = nullptr; // where the window keeps the item, if it names it
+};
+
+// The editor's context menu: the Edit menu without its hidden item. To add an entry, name the
+// main-menu item it shows (a separator too); its own name is that name with a P. It is an item
+// of its own: the context menu takes its shortcut first, while the editor has the focus.
+constexpr PopupRow kPopupMenu[] = {
+    { "N_UndoP", mainItem("N_Undo") },
+    { "N_RedoP", mainItem("N_Redo") },
+    { "N_Sep21P", mainItem("N_Sep21") },
+    { "N_CutP", mainItem("N_Cut") },
+    { "N_CopyP", mainItem("N_Copy") },
+    { "N_PasteP", mainItem("N_Paste") },
+    { "N_DelP", mainItem("N_Del") },
+    { "N_DelStrP", mainItem("N_DelStr") },
+    { "N_Sep22P", mainItem("N_Sep22") },
+    { "N_SelAllP", mainItem("N_SelAll") },
+    { "N_DateP", mainItem("N_Date") },
+    { "N_Sep23P", mainItem("N_Sep23") },
+    { "N_StatP", mainItem("N_Stat") },
+    { "N_WrapP", mainItem("N_Wrap"), &TForm1::N_WrapP },
 };
 
 struct ButtonRow {
     const char* name;
-    const char* hint; // nullptr for a separator
-    int image;
-    Click handler;
+    const Row* shows; // the main-menu item whose caption (as the hint), picture, handler it shows
+    ButtonMember member = nullptr; // where the window keeps the button, if it names it
 };
 
-const ButtonRow kToolBar[] = {
-    { "TBut_New", "Создать", 0, &TForm1::N_NewClick },
-    { "TBut_Open", "Открыть...", 1, &TForm1::N_OpenClick },
-    { "TBut_Save", "Сохранить", 2, &TForm1::N_SaveClick },
-    { "TBut_Sep1", nullptr, -1, nullptr },
-    { "TBut_Cut", "Вырезать", 8, &TForm1::N_CutClick },
-    { "TBut_Copy", "Копировать", 9, &TForm1::N_CopyClick },
-    { "TBut_Paste", "Вставить", 10, &TForm1::N_PasteClick },
-    { "TBut_Sep2", nullptr, -1, nullptr },
-    { "TBut_Undo", "Отменить", 6, &TForm1::N_UndoClick },
-    { "TBut_Redo", "Вернуть", 7, &TForm1::N_RedoClick },
-    { "TBut_Sep3", nullptr, -1, nullptr },
-    { "TBut_Find", "Найти...", 14, &TForm1::N_FindClick },
-    { "TBut_FindNext", "Найти далее", 15, &TForm1::N_FindNextClick },
-    { "TBut_Replace", "Заменить...", 16, &TForm1::N_ReplaceClick },
+// The toolbar, left to right. To add a button, name the main-menu item it shows; a row that
+// shows none is a separating gap.
+constexpr ButtonRow kToolBar[] = {
+    { "TBut_New", mainItem("N_New") },
+    { "TBut_Open", mainItem("N_Open") },
+    { "TBut_Save", mainItem("N_Save"), &TForm1::TBut_Save },
+    { "TBut_Sep1", nullptr },
+    { "TBut_Cut", mainItem("N_Cut") },
+    { "TBut_Copy", mainItem("N_Copy") },
+    { "TBut_Paste", mainItem("N_Paste") },
+    { "TBut_Sep2", nullptr },
+    { "TBut_Undo", mainItem("N_Undo") },
+    { "TBut_Redo", mainItem("N_Redo") },
+    { "TBut_Sep3", nullptr },
+    { "TBut_Find", mainItem("N_Find") },
+    { "TBut_FindNext", mainItem("N_FindNext") },
+    { "TBut_Replace", mainItem("N_Replace") },
 };
 
-template <size_t N>
-std::unique_ptr<platform::MenuItem> buildMenu(TForm1& form, const char* name, const Row (&rows)[N])
+platform::Handler handlerOf(TForm1& form, Click click)
 {
-    auto root = std::make_unique<platform::MenuItem>(QString::fromLatin1(name), QString());
+    if (!click)
+        return {};
+    return [&form, click] { (form.*click)(); };
+}
+
+// The item that shows the row's command under the given name.
+std::unique_ptr<platform::MenuItem> makeItem(TForm1& form, const char* name, const Row& row)
+{
+    return std::make_unique<platform::MenuItem>(QString::fromLatin1(name),
+        QString::fromUtf8(row.caption), row.image, row.shortcut, row.visible,
+        handlerOf(form, row.handler), (row.traits & checkable) != 0);
+}
+
+std::unique_ptr<platform::MenuItem> buildMainMenu(TForm1& form)
+{
+    auto root = std::make_unique<platform::MenuItem>(QStringLiteral("MainMenu1"), QString());
     platform::MenuItem* top = nullptr;
-    for (const Row& row : rows) {
-        platform::Handler handler;
-        if (row.handler)
-            handler = [&form, click = row.handler] { (form.*click)(); };
-        auto item = std::make_unique<platform::MenuItem>(QString::fromLatin1(row.name),
-            QString::fromUtf8(row.caption), row.image, row.shortcut, row.visible,
-            std::move(handler));
+    for (const Row& row : kMainMenu) {
         platform::MenuItem* parent = row.level == 0 ? root.get() : top;
-        platform::MenuItem* added = parent->add(std::move(item));
+        platform::MenuItem* added = parent->add(makeItem(form, row.name, row));
         if (row.level == 0)
             top = added;
         if (row.member)
@@ -161,6 +201,28 @@ std::unique_ptr<platform::MenuItem> buildMenu(TForm1& form, const char* name, co
     }
     return root;
 }
+
+std::unique_ptr<platform::MenuItem> buildPopupMenu(TForm1& form)
+{
+    auto root = std::make_unique<platform::MenuItem>(QStringLiteral("PopupMenu1"), QString());
+    for (const PopupRow& row : kPopupMenu) {
+        platform::MenuItem* added = root->add(makeItem(form, row.name, *row.shows));
+        if (row.member)
+            form.*row.member = added;
+    }
+    return root;
+}
+
+// Calls visit on every item below the menu, depth-first: the order of the rows they came from.
+template <typename Visit> void forEachItem(const platform::MenuItem& menu, Visit& visit)
+{
+    for (const auto& item : menu.items()) {
+        visit(*item);
+        forEachItem(*item, visit);
+    }
+}
+
+bool followsModified(const Row* row) { return row && (row->traits & whileModified); }
 
 } // namespace
 
@@ -188,19 +250,44 @@ QString commands::shortcutText(platform::ShortcutValue shortcut)
     }
 }
 
+void commands::enableWhileModified(TForm1& form, bool modified)
+{
+    if (!form.MainMenu1)
+        return; // the commands are not built yet
+    // The menus and the toolbar hold their items in the order of the rows they came from.
+    const Row* row = std::begin(kMainMenu);
+    auto visit = [&](platform::MenuItem& item) {
+        if (followsModified(row))
+            item.setEnabled(modified);
+        ++row;
+    };
+    forEachItem(*form.MainMenu1, visit);
+    for (size_t i = 0; i < std::size(kPopupMenu); ++i) {
+        if (followsModified(kPopupMenu[i].shows))
+            form.PopupMenu1->items()[i]->setEnabled(modified);
+    }
+    for (size_t i = 0; i < std::size(kToolBar); ++i) {
+        if (followsModified(kToolBar[i].shows))
+            form.ToolButtons[i]->setEnabled(modified);
+    }
+}
+
 void TForm1::CreateCommands()
 {
-    MainMenu1 = buildMenu(*this, "MainMenu1", kMainMenu);
-    PopupMenu1 = buildMenu(*this, "PopupMenu1", kPopupMenu);
+    MainMenu1 = buildMainMenu(*this);
+    PopupMenu1 = buildPopupMenu(*this);
     for (const ButtonRow& row : kToolBar) {
-        platform::Handler handler;
-        if (row.handler)
-            handler = [this, click = row.handler] { (this->*click)(); };
-        ToolButtons.push_back(std::make_unique<platform::ToolButton>(QString::fromLatin1(row.name),
-            row.hint ? QString::fromUtf8(row.hint) : QString(), row.image, std::move(handler),
-            row.hint == nullptr));
-        if (ToolButtons.back()->name() == QLatin1String("TBut_Save"))
-            TBut_Save = ToolButtons.back().get();
+        const QString name = QString::fromLatin1(row.name);
+        if (!row.shows) {
+            ToolButtons.push_back(std::make_unique<platform::ToolButton>(
+                name, QString(), -1, platform::Handler(), true));
+            continue;
+        }
+        ToolButtons.push_back(
+            std::make_unique<platform::ToolButton>(name, QString::fromUtf8(row.shows->caption),
+                row.shows->image, handlerOf(*this, row.shows->handler)));
+        if (row.member)
+            this->*row.member = ToolButtons.back().get();
     }
     ToolBar1 = commands::renderCommands(*this);
 }

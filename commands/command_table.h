@@ -1,9 +1,12 @@
-// Shortcut values of the command table and their texts.
+// Shortcut values of the command table and their texts, and the commands that follow the
+// modified state.
 #pragma once
 
 #include "platform/menu.h"
 
 #include <QString>
+
+class TForm1;
 
 namespace commands {
 
@@ -32,5 +35,9 @@ constexpr platform::ShortcutValue alt(char letter)
 
 // The text a menu shows at an item's right: "Ctrl+N", "Shift+Ctrl+Z", "F4", "Esc", "Ctrl+Del".
 QString shortcutText(platform::ShortcutValue shortcut);
+
+// Enables the items and buttons of the commands that the table marks as acting only on a
+// modified text (Save) while it is modified, and disables them otherwise.
+void enableWhileModified(TForm1& form, bool modified);
 
 } // namespace commands

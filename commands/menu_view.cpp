@@ -56,7 +56,7 @@ namespace {
         if (item.isSeparator())
             action->setSeparator(true);
         action->setVisible(item.isVisible());
-        action->setCheckable(item.name().startsWith(QLatin1String("N_Wrap")));
+        action->setCheckable(item.isCheckable());
         action->setIconVisibleInMenu(true);
         syncAction(action, item);
         QObject::connect(action, &QAction::triggered, owner, [&item] { runItem(item); });

@@ -1,6 +1,7 @@
 // TForm1's construction, start-up sequence, refresh routines and editor event handlers.
 #include "editor/main_window.h"
 
+#include "commands/command_table.h"
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/ini_file.h"
@@ -213,10 +214,7 @@ void TForm1::FNameTitle()
 void TForm1::TextChang()
 {
     const bool modified = Changed == 1;
-    if (N_Save)
-        N_Save->setEnabled(modified);
-    if (TBut_Save)
-        TBut_Save->setEnabled(modified);
+    commands::enableWhileModified(*this, modified);
     SBar->setPanelText(ModifiedPanel, modified ? kModified : QString());
 }
 

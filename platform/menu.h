@@ -21,12 +21,13 @@ class MenuItem
 {
 public:
     MenuItem(QString name, QString caption, int imageIndex = -1, ShortcutValue shortcut = 0,
-        bool visible = true, Handler handler = {})
+        bool visible = true, Handler handler = {}, bool checkable = false)
         : m_name(std::move(name))
         , m_caption(std::move(caption))
         , m_imageIndex(imageIndex)
         , m_shortcut(shortcut)
         , m_visible(visible)
+        , m_checkable(checkable)
         , m_handler(std::move(handler))
     {
     }
@@ -37,6 +38,7 @@ public:
     ShortcutValue shortcut() const { return m_shortcut; }
     bool isVisible() const { return m_visible; }
     bool isEnabled() const { return m_enabled; }
+    bool isCheckable() const { return m_checkable; } // shown with room for a check mark
     bool isChecked() const { return m_checked; }
     bool isSeparator() const { return m_caption == QLatin1String("-"); }
     const Handler& handler() const { return m_handler; }
@@ -75,6 +77,7 @@ private:
     int m_imageIndex;
     ShortcutValue m_shortcut;
     bool m_visible;
+    bool m_checkable;
     bool m_enabled = true;
     bool m_checked = false;
     Handler m_handler;

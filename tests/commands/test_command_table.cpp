@@ -173,6 +173,22 @@ private Q_SLOTS:
         QVERIFY(form.menuBar()->findChild<QAction*>("N_Wrap")->isChecked());
     }
 
+    void onlyTheWrapItemsShowACheckMark()
+    {
+        Fixture f;
+        TForm1& form = f.start();
+        QStringList checkable;
+        for (const QAction* action : form.menuBar()->findChildren<QAction*>()) {
+            if (action->isCheckable())
+                checkable << action->objectName();
+        }
+        for (const QAction* action : form.REdit->findChild<QMenu*>("PopupMenu1")->actions()) {
+            if (action->isCheckable())
+                checkable << action->objectName();
+        }
+        QCOMPARE(checkable, (QStringList { "N_Wrap", "N_WrapP" }));
+    }
+
     void toolBar()
     {
         Fixture f;
