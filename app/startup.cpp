@@ -4,6 +4,7 @@
 #include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/application.h"
+#include "platform/desktop_services.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -39,6 +40,7 @@ int runTarv(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("tarv"));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::Application::setTitle(AppTitle);
+    platform::addSubstituteFonts();
     // The interface is Russian: so are the buttons and texts of the system's own dialogs.
     QTranslator translator;
     if (translator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),

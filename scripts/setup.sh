@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
-    fonts-dejavu-core fontconfig
+    fonts-dejavu-core fonts-liberation2 fonts-wine fontconfig
     xvfb xdotool x11-utils imagemagick
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     libbenchmark-dev clang libclang-rt-14-dev clang-format
