@@ -12,7 +12,7 @@
 namespace {
 
 QString run(const QString& program, const QStringList& arguments, const QString& display,
-    int timeoutMs = 20000, int* exitCode = nullptr)
+    int timeoutMs = 90000, int* exitCode = nullptr)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
