@@ -69,6 +69,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     // Measures the standard line length; never shown.
     Lab_Resize = new QLabel(QStringLiteral("1234567890"), this);
     Lab_Resize->setObjectName(QStringLiteral("Lab_Resize"));
+    Lab_Resize->setTextFormat(Qt::PlainText);
     Lab_Resize->setFont(REdit->fontValue().toQFont());
     Lab_Resize->move(0, 136);
     Lab_Resize->adjustSize();
@@ -239,6 +240,11 @@ void TForm1::N_StatClick()
         SBar->setPanelText(StatPanel, QStringLiteral("Загрузка…"));
         return;
     }
+    if (!m_shown && REdit->wordWrap()) {
+        m_statAfterShow = true;
+        SBar->setPanelText(StatPanel, QString());
+        return;
+    }
     // The true number of characters other than line breaks, also when the last line has no
     // line break and with word wrap on.
     SBar->setPanelText(StatPanel,
@@ -314,6 +320,11 @@ void TForm1::showEvent(QShowEvent* event)
         const int frame = frameGeometry().width() - width();
         setMinimumWidth(qMax(1, kMinimumWidth - frame));
         FormShow();
+        // The layout has given the editor its width by now.
+        if (m_statAfterShow) {
+            m_statAfterShow = false;
+            N_StatClick();
+        }
     }
 }
 

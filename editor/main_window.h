@@ -180,6 +180,9 @@ private:
     QTimer* m_resizeSettle = nullptr;
     bool m_counting = false;
     bool m_statAfterLoading = false;
+    // With word wrap on, lines are counted at the editor's width, which it has only once the
+    // window is shown: a count asked for before that is made then.
+    bool m_statAfterShow = false;
     QString m_statBeforeCounting;
     bool m_closed = false; // a close went ahead; later close requests are ignored
 };

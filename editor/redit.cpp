@@ -1,6 +1,8 @@
 // The editing control on QPlainTextEdit: file I/O, display-line arithmetic, key and mouse events.
 #include "editor/redit.h"
 
+#include "editor/text_in.h"
+
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
@@ -31,37 +33,12 @@ namespace {
 constexpr int kPackLines = 64;
 constexpr qsizetype kPackChars = 2048;
 
-// Decodes Windows-1251 bytes and turns CR LF, a lone CR and a lone LF into one line break each.
-// Packed, most line breaks become line separators inside a block (see kPackLines): a document of
-// fewer, larger blocks is built many times faster and shows the same lines. A text that ends
-// with a line break ends with a block break.
+// Decodes Windows-1251 bytes; packed, most line breaks become line separators inside a block
+// (see kPackLines).
 QString decodeText(QByteArrayView bytes, bool packed = false)
 {
-    QString decoded = platform::decodeCp1251(bytes);
-    char16_t* begin = reinterpret_cast<char16_t*>(decoded.data());
-    char16_t* out = begin;
-    const char16_t* in = begin;
-    const char16_t* end = begin + decoded.size();
-    const char16_t* blockStart = begin;
-    int linesInBlock = 0;
-    while (in < end) {
-        const char16_t c = *in++;
-        if (c != u'\r' && c != u'\n') {
-            *out++ = c;
-            continue;
-        }
-        if (c == u'\r' && in < end && *in == u'\n')
-            ++in;
-        if (packed && in < end && ++linesInBlock < kPackLines && out - blockStart < kPackChars) {
-            *out++ = QChar::LineSeparator;
-        } else {
-            *out++ = u'\n';
-            blockStart = out;
-            linesInBlock = 0;
-        }
-    }
-    decoded.truncate(out - begin);
-    return decoded;
+    return textIn(platform::decodeCp1251(bytes),
+        packed ? std::optional<TextPacking>({ kPackLines, kPackChars }) : std::nullopt);
 }
 
 // Names the first character that Windows-1251 cannot hold, and its line.
@@ -316,7 +293,7 @@ void REdit::loadFromFile(const QString& path)
         // Only the text of a Rich Text document is kept; a file that does not read as one is
         // taken as plain text.
         if (std::optional<QString> text = platform::readRtf(bytes)) {
-            setTextQuietly(*text);
+            setTextQuietly(textIn(*text));
             return;
         }
     }
@@ -1215,15 +1192,10 @@ void REdit::insertFromMimeData(const QMimeData* source)
 
 void REdit::replaceSelection(QString text)
 {
-    // Another program's line breaks (CR LF, CR, the Unicode line and paragraph separators)
-    // become the document's one kind of line break.
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // Another program's line breaks become the document's one kind of line break.
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.insertText(text);
+    cursor.insertText(textIn(std::move(text)));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

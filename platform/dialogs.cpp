@@ -27,6 +27,8 @@ namespace {
         {
             QMessageBox box(QMessageBox::Question, caption, text,
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+            // A file name is shown as it is, also one that looks like markup ("<b>x.txt").
+            box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::Yes);
             box.setEscapeButton(QMessageBox::Cancel);
             switch (box.exec()) {
@@ -42,6 +44,7 @@ namespace {
         void errorBox(QWidget* owner, const QString& caption, const QString& text) override
         {
             QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+            box.setTextFormat(Qt::PlainText);
             box.exec();
         }
 

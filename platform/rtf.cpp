@@ -42,6 +42,7 @@ namespace {
         FontTable,
         Object,
         ObjectResult,
+        KeptDestination, // a destination whose text is document text, marked with "\*" or not
         Skip, // a destination whose text is not document text
     };
 
@@ -93,6 +94,7 @@ namespace {
                 { "fonttbl", { Action::FontTable } },
                 { "object", { Action::Object } },
                 { "result", { Action::ObjectResult } },
+                { "fldrslt", { Action::KeptDestination } },
             };
             // Destinations that hold no document text. Most writers mark the newer ones with
             // "\*" as well; these are the ones an older writer may leave unmarked.
@@ -190,6 +192,10 @@ namespace {
         bool skip = false; // text here is not document text
         bool fontTable = false;
         bool object = false; // inside \object, whose \result is text
+        // Just after "\*": the destination word that follows decides whether the group's text
+        // is kept; until then it is skipped, and skipBeforeStar is what it was before.
+        bool afterStar = false;
+        bool skipBeforeStar = false;
     };
 
     class Reader
@@ -282,6 +288,8 @@ namespace {
             ++m_unkeptDepth;
         else
             m_groups.push_back(m_groups.back());
+        // "\*" marks the group it stands in, not the groups inside it.
+        m_groups.back().afterStar = false;
     }
 
     void Reader::closeGroup()
@@ -370,10 +378,16 @@ namespace {
     {
         const auto& table = keywords();
         const auto found = table.find(name);
+        Group& group = top();
+        if (group.afterStar) {
+            // Only a destination this reader keeps undoes the skip of "\*".
+            group.afterStar = false;
+            if (found != table.end() && found->second.action == Action::KeptDestination)
+                group.skip = group.skipBeforeStar;
+        }
         if (found == table.end())
             return pos;
         const Keyword keyword = found->second;
-        Group& group = top();
         const int value = int(parameter);
         switch (keyword.action) {
         case Action::Character:
@@ -480,6 +494,8 @@ namespace {
                 group.object = false;
             }
             break;
+        case Action::KeptDestination:
+            break;
         case Action::Skip:
             group.skip = true;
             group.object = false;
@@ -492,7 +508,9 @@ namespace {
     {
         Group& group = top();
         switch (c) {
-        case '*': // a destination this reader need not know: none of those holds document text
+        case '*': // a destination that a reader may skip unless it knows it (see word())
+            group.afterStar = true;
+            group.skipBeforeStar = group.skip;
             group.skip = true;
             group.object = false;
             return;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -708,6 +709,53 @@ private Q_SLOTS:
         form.windowHandle()->close();
         QVERIFY(form.isVisible());
         QCOMPARE(f.text(), QStringLiteral("y"));
+    }
+
+    // A file name that looks like markup is shown as it is, in the real boxes too: the prompt
+    // and the error box show their text as plain text, and so do the caption and the panel.
+    void markupInNamesShowsAsItIs()
+    {
+        Fixture f;
+        const QString path = f.write("<b>bold.txt", "old");
+        TForm1& form = f.start({ path });
+        QCOMPARE(form.windowTitle(), "<b>bold.txt" + kTitleEnd);
+        QCOMPARE(f.panel(4), " " + path);
+        platform::setDialogs(nullptr);
+        // What the box's text label shows, and in which format; then the box is answered.
+        struct Shown {
+            QString text;
+            Qt::TextFormat format = Qt::RichText;
+        } shown;
+        const auto readBox = [&](QMessageBox::StandardButton answer) {
+            auto* timer = new QTimer(&form);
+            timer->setInterval(10);
+            connect(timer, &QTimer::timeout, timer, [timer, answer, &shown] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                if (label)
+                    shown = { label->text(), label->textFormat() };
+                box->button(answer)->click();
+            });
+            timer->start();
+        };
+
+        f.type("x");
+        readBox(QMessageBox::Cancel);
+        f.key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(shown.text, "Сохранить изменения " + path + " ?");
+        QCOMPARE(shown.format, Qt::PlainText);
+
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        shown = {};
+        readBox(QMessageBox::Ok);
+        f.key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(shown.text.startsWith("Cannot create file " + path), qPrintable(shown.text));
+        QCOMPARE(shown.format, Qt::PlainText);
+        QCOMPARE(testkit::readBytes(path), QByteArray("old"));
     }
 };
 

@@ -201,6 +201,56 @@ private Q_SLOTS:
         compareWithQt(edit, random);
     }
 
+    // Lines that end right at the edge in faces whose glyphs reach past their advance: italic,
+    // and upright "f" and "j" in a serif face. Each line is a character longer than the one
+    // before, so at every width one of them ends within a few pixels of the edge, where only
+    // the glyph's overhang decides whether it wraps. The count comes first, from the prediction,
+    // before the oracle lays the lines out.
+    void linesEndingAtTheEdgeMatchQtLayout_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<QString>("sentence");
+        const QString fj = QStringLiteral("fjord of jiffy staff, fifty fjords; jeff off fj ff jj");
+        QTest::newRow("italic sans") << "DejaVu Sans" << 10 << true << fj;
+        QTest::newRow("italic serif") << "DejaVu Serif" << 11 << true << fj;
+        // Fixed pitch: the prediction beyond one line, where the overhang is weighed word by word.
+        QTest::newRow("italic monospace") << "DejaVu Sans Mono" << 10 << true << fj;
+        QTest::newRow("overhanging f and j, upright") << "DejaVu Serif" << 12 << false << fj;
+    }
+    void linesEndingAtTheEdgeMatchQtLayout()
+    {
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        QFETCH(bool, italic);
+        QFETCH(QString, sentence);
+        REdit edit;
+        platform::FontValue font;
+        font.face = face;
+        font.points = points;
+        font.italic = italic;
+        edit.setFontValue(font);
+        edit.setWordWrap(true);
+        // A low window: the widget itself lays out only the few lines in view.
+        edit.resize(300, 60);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QStringList lines;
+        for (qsizetype length = 1; length <= sentence.size(); ++length)
+            lines << sentence.left(length);
+        edit.setPlainText(lines.join(QLatin1Char('\n')));
+        for (int width = 140; width <= 200; ++width) {
+            edit.resize(width + edit.width() - edit.viewport()->width(), 60);
+            const int counted = edit.lineCount();
+            QVERIFY2(counted == qtLines(edit).total,
+                qPrintable(QStringLiteral("viewport %1: %2 lines, Qt %3")
+                               .arg(width)
+                               .arg(counted)
+                               .arg(qtLines(edit).total)));
+        }
+    }
+
     // Lines long enough to keep their shaped glyphs: the widget's own layout of the changed
     // line is reused, and must give the same figures after typing, resizing and a new font.
     void longLinesMatchQtLayout()

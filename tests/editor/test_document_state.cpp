@@ -27,6 +27,27 @@ private Q_SLOTS:
         QCOMPARE(f.text(), QString());
     }
 
+    // Word wrap on from the settings: the statistics at start-up count the lines as the shown
+    // window wraps them, as F6 and a file opened later do, not at the width of a window that
+    // is not laid out yet.
+    void startUpStatisticsCountAtTheWindowsWidth()
+    {
+        Fixture f;
+        f.write("Tarv.ini", "[Option]\nPosSize=[100,100,700,500]\nWordWrap=1\n");
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words << QStringLiteral("word%1").arg(i % 10);
+        const QString path = f.write("long.txt", words.join(' ').toUtf8() + "\r\nend");
+        TForm1& form = f.start({ path });
+        QVERIFY(form.REdit->wordWrap());
+        const QString atStart = f.panel(1);
+        f.key(Qt::Key_F6);
+        QCOMPARE(atStart, f.panel(1));
+        // The long line shows on a few rows of the 700-pixel window.
+        const int lines = atStart.section(QStringLiteral(" : "), 0, 0).toInt();
+        QVERIFY2(lines > 2 && lines < 20, qPrintable(atStart));
+    }
+
     void panelLayout()
     {
         Fixture f;

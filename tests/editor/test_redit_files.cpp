@@ -100,6 +100,19 @@ private Q_SLOTS:
         QCOMPARE(f.text(), QStringLiteral("just текст"));
     }
 
+    // Rich Text may hold the Unicode line and paragraph separators: each is a line break like
+    // any other, for the count, for Ctrl+Y and for a save.
+    void richTextSeparatorsAreLineBreaks()
+    {
+        Fixture f;
+        TForm1& form = f.start({ f.write("sep.rtf", "{\\rtf1 abc\\u8232?def\\u8233?gh}") });
+        QCOMPARE(f.panel(1), QStringLiteral("3 : 8"));
+        QCOMPARE(form.REdit->wholeText(u"\n"), QStringLiteral("abc\ndef\ngh"));
+        f.key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form.REdit->wholeText(u"\n"), QStringLiteral("def\ngh"));
+        QCOMPARE(form.REdit->lineCount(), 2);
+    }
+
     void wrappedLineCountsAsDisplayLines()
     {
         Fixture f;

@@ -3,7 +3,6 @@
 #include "platform/cp1251.h"
 #include "platform/rtf.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -67,6 +66,9 @@ private Q_SLOTS:
             << QString::fromUtf8("Москва\u00A0— столица России. “Война и мир”, 1869\u20111870.\n"
                                  "Таблица:\nГород\tНаселение\nМосква\t13\u00A0000\u00A0000\n"
                                  "Рисунок: конец.");
+        QTest::newRow("abiword, Russian, hyperlink")
+            << "abiword_russian_hyperlink.rtf"
+            << QString::fromUtf8("Смотрите страница примера, там всё.\nКонец.");
         QTest::newRow("charset of each font, \\ansicpg where none")
             << "charsets_per_font.rtf"
             << QString::fromUtf8("Аб\nÀé\nąš\nαβ\nığ\nА\nА\ną\n日本\néй\nА");
@@ -102,6 +104,11 @@ private Q_SLOTS:
         row("field result kept, instruction not",
             R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt link}}})", "link");
         row("field without \\*", R"({\rtf1{\field{\fldinst PAGE}{\fldrslt 7}}})", "7");
+        row("field result marked with \\*",
+            R"({\rtf1{\field{\*\fldinst{HYPERLINK "x"}}{\*\fldrslt{link}}}})", "link");
+        row("\\* result inside a skipped group", R"({\rtf1 a{\*\unknown{\*\fldrslt hidden}}b})",
+            "ab");
+        row("\\* marks only its own group", R"({\rtf1{\*\fldrslt x{\*\other y}z}})", "xz");
         row("object's result kept",
             R"({\rtf1 a{\object\objemb{\*\objclass P}{\*\objdata 01}{\result b}}c})", "abc");
         row("\\result outside an object", R"({\rtf1{\info{\result x}}y})", "y");
@@ -221,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(readOrFail(rtf), closed ? QStringLiteral("adeep end") : QStringLiteral("adeep"));
     }
 
-    void readsSeveralMegabytesQuickly()
+    // Speed is measured in bench/; here the whole of a large document must come through.
+    void readsSeveralMegabytesWhole()
     {
         const QByteArray paragraph = "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1 "
                                      "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 world \\u1041\\'c1 "
@@ -234,33 +242,23 @@ private Q_SLOTS:
             ++paragraphs;
         }
         rtf += '}';
-        QElapsedTimer timer;
-        timer.start();
         const std::optional<QString> text = readRtf(rtf);
-        const qint64 elapsed = timer.elapsed();
         QVERIFY(text.has_value());
         QCOMPARE(text->count(u'\n'), paragraphs - 1);
-        QVERIFY(text->startsWith(QString::fromUtf8("Привет world Б plain")));
-        qInfo("read %lld bytes in %lld ms", qint64(rtf.size()), elapsed);
-        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed) + u" ms"));
+        const QString one = QString::fromUtf8("Привет world Б plain text of some length, as most "
+                                              "documents hold\n");
+        QCOMPARE(*text, one.repeated(paragraphs).chopped(1));
     }
 
-    void writesAndRereadsSeveralMegabytesQuickly()
+    void writesAndRereadsSeveralMegabytes()
     {
         const QString line = QString::fromUtf8("Строка текста\twith Latin, 中文 and {braces}\n");
         QString text;
         while (text.size() < (4 << 20))
             text += line;
-        QElapsedTimer timer;
-        timer.start();
         const QByteArray rtf = writeRtf(text, platform::FontValue {});
-        const qint64 written = timer.restart();
         const std::optional<QString> back = readRtf(rtf);
-        const qint64 read = timer.elapsed();
         QVERIFY(back == text);
-        qInfo("wrote %lld characters in %lld ms, read them back in %lld ms", qint64(text.size()),
-            written, read);
-        QVERIFY(written < 1000 && read < 1000);
     }
 
     void writesOneFontDocument()
