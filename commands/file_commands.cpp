@@ -125,8 +125,13 @@ void TForm1::FormClose(TCloseAction& action)
         return;
     }
     action = TCloseAction::Free;
-    if (!platform::runHandler([this] { SaveOptions(); }))
-        action = TCloseAction::None;
+    if (platform::runHandler([this] { SaveOptions(); }) || m_settingsRefused)
+        return;
+    // The first refusal keeps the window open, so that the user can make the place writable;
+    // a failure that does not go away must not keep the user from ending the program, so the
+    // next close goes ahead after the message.
+    m_settingsRefused = true;
+    action = TCloseAction::None;
 }
 
 bool TForm1::SessionEnding()

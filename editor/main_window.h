@@ -185,6 +185,7 @@ private:
     bool m_statAfterShow = false;
     QString m_statBeforeCounting;
     bool m_closed = false; // a close went ahead; later close requests are ignored
+    bool m_settingsRefused = false; // a close was held back by settings that could not be written
 };
 
 // The file-name part of a path: the text after its last slash.

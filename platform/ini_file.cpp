@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -50,23 +51,21 @@ namespace {
         return text;
     }
 
+    enum class CodePage { Utf8, Cp1251 };
+
     struct Line {
         enum class Kind { Blank, Comment, Section, Key, Other };
         Kind kind = Kind::Other;
-        qsizetype begin = 0; // first character
+        qsizetype begin = 0; // first byte
         qsizetype end = 0; // end of the content, before the line break
-        qsizetype next = 0; // after the line break (end of the text for a last line without one)
-        QStringView name; // section or key name, trimmed
-        qsizetype valueBegin = 0; // Key: after "=" and the blanks that follow it
+        qsizetype next = 0; // after the line break (end of the file for a last line without one)
+        QString name; // section or key name, trimmed
+        QString value; // Key: after "=", trimmed
     };
 
-    Line classify(QStringView text, qsizetype begin, qsizetype end, qsizetype next)
+    Line classify(QStringView content)
     {
         Line line;
-        line.begin = begin;
-        line.end = end;
-        line.next = next;
-        const QStringView content = text.sliced(begin, end - begin);
         const QStringView trimmed = trimmedBlanks(content);
         if (trimmed.isEmpty()) {
             line.kind = Line::Kind::Blank;
@@ -76,66 +75,92 @@ namespace {
             line.kind = Line::Kind::Section;
             const QStringView inside = trimmed.sliced(1);
             const qsizetype close = inside.indexOf(u']');
-            line.name = trimmedBlanks(close < 0 ? inside : inside.first(close));
+            line.name = trimmedBlanks(close < 0 ? inside : inside.first(close)).toString();
         } else if (const qsizetype equals = content.indexOf(u'='); equals >= 0) {
             line.kind = Line::Kind::Key;
-            line.name = trimmedBlanks(content.first(equals));
-            qsizetype value = begin + equals + 1;
-            while (value < end && isBlank(text[value]))
-                ++value;
-            line.valueBegin = value;
+            line.name = trimmedBlanks(content.first(equals)).toString();
+            line.value = trimmedBlanks(content.sliced(equals + 1)).toString();
         }
         return line;
     }
 
-    QList<Line> splitLines(QStringView text)
+    QString decodeUtf8(QByteArrayView bytes, bool* valid = nullptr)
     {
-        QList<Line> lines;
-        qsizetype begin = 0;
-        while (begin < text.size()) {
-            const qsizetype lineFeed = text.indexOf(u'\n', begin);
-            const qsizetype next = lineFeed < 0 ? text.size() : lineFeed + 1;
-            qsizetype end = lineFeed < 0 ? text.size() : lineFeed;
-            if (lineFeed >= 0 && end > begin && text[end - 1] == u'\r')
-                --end;
-            lines.append(classify(text, begin, end, next));
-            begin = next;
-        }
-        return lines;
-    }
-
-    struct Decoded {
-        QString text;
-        bool bom = false; // a UTF-8 byte-order mark to write back in front
-    };
-
-    Decoded decode(const QByteArray& bytes)
-    {
-        Decoded decoded;
-        QByteArrayView rest(bytes);
-        if (rest.startsWith(kUtf8Bom)) {
-            decoded.bom = true;
-            rest = rest.sliced(3);
-        }
         QStringDecoder utf8(QStringConverter::Utf8,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        decoded.text = utf8.decode(rest);
-        if (utf8.hasError()) {
-            decoded.text = decodeCp1251(bytes);
-            decoded.bom = false;
-        }
-        return decoded;
+        QString text = utf8.decode(bytes);
+        if (valid)
+            *valid = !utf8.hasError();
+        return text;
     }
 
-    std::optional<QString> findValue(QStringView text, QStringView section, QStringView key)
+    bool isValidUtf8(QByteArrayView bytes)
+    {
+        bool valid = false;
+        (void)decodeUtf8(bytes, &valid);
+        return valid;
+    }
+
+    bool isAscii(QByteArrayView bytes)
+    {
+        return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte >= 0; });
+    }
+
+    // A file's bytes cut into lines. Each line keeps its own bytes, so that the lines a write
+    // does not change are copied as they are, in whatever code page they were written.
+    struct Parsed {
+        QByteArrayView bytes;
+        CodePage codePage = CodePage::Utf8;
+        QByteArray newline = "\n"; // the file's first line break, used for the lines we add
+        QList<Line> lines;
+    };
+
+    // The text is UTF-8 (after a byte-order mark, if any) when the whole file is valid UTF-8,
+    // else Windows-1251. CR LF, LF and a lone CR each end a line, as they do in documents.
+    Parsed parse(QByteArrayView bytes)
+    {
+        Parsed parsed;
+        parsed.bytes = bytes;
+        qsizetype begin = bytes.startsWith(kUtf8Bom) ? 3 : 0;
+        if (!isValidUtf8(bytes.sliced(begin))) {
+            parsed.codePage = CodePage::Cp1251;
+            begin = 0;
+        }
+        bool newlineKnown = false;
+        while (begin < bytes.size()) {
+            qsizetype end = begin;
+            while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                ++end;
+            qsizetype next = end;
+            if (next < bytes.size()) {
+                const bool crLf
+                    = bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n';
+                next += crLf ? 2 : 1;
+            }
+            if (!newlineKnown && next > end) {
+                parsed.newline = bytes.sliced(end, next - end).toByteArray();
+                newlineKnown = true;
+            }
+            const QByteArrayView content = bytes.sliced(begin, end - begin);
+            Line line = classify(
+                parsed.codePage == CodePage::Utf8 ? decodeUtf8(content) : decodeCp1251(content));
+            line.begin = begin;
+            line.end = end;
+            line.next = next;
+            parsed.lines.append(std::move(line));
+            begin = next;
+        }
+        return parsed;
+    }
+
+    std::optional<QString> findValue(const Parsed& parsed, QStringView section, QStringView key)
     {
         bool inSection = false;
-        for (const Line& line : splitLines(text)) {
+        for (const Line& line : parsed.lines) {
             if (line.kind == Line::Kind::Section) {
                 inSection = sameName(line.name, section);
             } else if (inSection && line.kind == Line::Kind::Key && sameName(line.name, key)) {
-                QStringView value
-                    = trimmedBlanks(text.sliced(line.valueBegin, line.end - line.valueBegin));
+                QStringView value = line.value;
                 if (value.size() >= 2 && value.front() == value.back()
                     && (value.front() == u'"' || value.front() == u'\''))
                     value = value.sliced(1, value.size() - 2);
@@ -154,14 +179,26 @@ namespace {
         return line;
     }
 
-    QString rewritten(
-        const QString& text, const QString& section, const QString& key, const QString& value)
+    // A line we write, in the file's code page; nothing where Windows-1251 cannot hold it.
+    std::optional<QByteArray> encodeLine(const QString& text, CodePage codePage)
     {
-        const QList<Line> lines = splitLines(text);
-        const qsizetype firstBreak = text.indexOf(u'\n');
-        const QString newline = firstBreak > 0 && text[firstBreak - 1] == u'\r'
-            ? QStringLiteral("\r\n")
-            : QStringLiteral("\n");
+        if (codePage == CodePage::Utf8)
+            return text.toUtf8();
+        qsizetype firstBad = -1;
+        QByteArray bytes = encodeCp1251(text, &firstBad);
+        if (firstBad >= 0)
+            return std::nullopt;
+        return bytes;
+    }
+
+    // The file's bytes with key set to value; nothing where the line cannot be written in the
+    // file's code page.
+    std::optional<QByteArray> rewritten(
+        const Parsed& parsed, const QString& section, const QString& key, const QString& value)
+    {
+        const QByteArrayView bytes = parsed.bytes;
+        const QList<Line>& lines = parsed.lines;
+        const QByteArray& newline = parsed.newline;
 
         // The key's line where it exists; else the line of the first matching section after
         // which a new key goes: its last key (or other content), or its header.
@@ -179,8 +216,15 @@ namespace {
             }
             if (!inSection)
                 continue;
-            if (line.kind == Line::Kind::Key && sameName(line.name, key))
-                return text.first(line.valueBegin) + value + text.sliced(line.end);
+            if (line.kind == Line::Kind::Key && sameName(line.name, key)) {
+                // Like the platform's profile functions, the whole line becomes "key=value";
+                // the key keeps the spelling the file gives it.
+                const std::optional<QByteArray> entry
+                    = encodeLine(line.name + u'=' + value, parsed.codePage);
+                if (!entry)
+                    return std::nullopt;
+                return bytes.first(line.begin).toByteArray() + *entry + bytes.sliced(line.end);
+            }
             // Like the platform's ini functions, a new key goes after the last entry of its
             // section; comments and blank lines that follow stay below it, since they usually
             // lead in the next section.
@@ -188,31 +232,48 @@ namespace {
                 anchor = i;
         }
 
-        const QString entry = trimmedBlanks(key) + u'=' + value + newline;
+        const std::optional<QByteArray> entry
+            = encodeLine(trimmedBlanks(key).toString() + u'=' + value, parsed.codePage);
+        if (!entry)
+            return std::nullopt;
         if (anchor) {
             const Line& line = lines[*anchor];
-            const QString breakAfter = line.next == line.end ? newline : QString();
-            return text.first(line.next) + breakAfter + entry + text.sliced(line.next);
+            const QByteArray breakAfter = line.next == line.end ? newline : QByteArray();
+            return bytes.first(line.next).toByteArray() + breakAfter + *entry + newline
+                + bytes.sliced(line.next);
         }
-        QString result = text;
-        if (!result.isEmpty() && !result.endsWith(u'\n'))
+        const std::optional<QByteArray> header
+            = encodeLine(u'[' + trimmedBlanks(section).toString() + u']', parsed.codePage);
+        if (!header)
+            return std::nullopt;
+        QByteArray result = bytes.toByteArray();
+        if (!lines.isEmpty() && lines.back().next == lines.back().end)
             result += newline;
         if (!lines.isEmpty() && lines.back().kind != Line::Kind::Blank)
             result += newline;
-        return result + u'[' + trimmedBlanks(section) + u']' + newline + entry;
+        return result + *header + newline + *entry + newline;
     }
 
 } // namespace
 
-IniFile::IniFile(QString path)
+IniFile::IniFile(QString path, QString readFallback)
     : m_path(std::move(path))
+    , m_readFallback(std::move(readFallback))
 {
+}
+
+QString IniFile::sourcePath() const
+{
+    if (!m_readFallback.isEmpty() && !QFileInfo::exists(m_path)
+        && QFileInfo::exists(m_readFallback))
+        return m_readFallback;
+    return m_path;
 }
 
 QString IniFile::readStringFromBytes(const QByteArray& bytes, const QString& section,
     const QString& key, const QString& defaultValue)
 {
-    const std::optional<QString> value = findValue(decode(bytes).text, section, key);
+    const std::optional<QString> value = findValue(parse(bytes), section, key);
     if (value)
         return cutTo(*value, kMaxValueLength);
     QStringView fallback = defaultValue;
@@ -224,15 +285,27 @@ QString IniFile::readStringFromBytes(const QByteArray& bytes, const QString& sec
 QByteArray IniFile::writeStringToBytes(
     const QByteArray& bytes, const QString& section, const QString& key, const QString& value)
 {
-    const Decoded decoded = decode(bytes);
-    const QString text = rewritten(decoded.text, oneLine(section), oneLine(key), oneLine(value));
-    return (decoded.bom ? QByteArray(kUtf8Bom) : QByteArray()) + text.toUtf8();
+    const QString lineSection = oneLine(section);
+    const QString lineKey = oneLine(key);
+    const QString lineValue = oneLine(value);
+    const Parsed parsed = parse(bytes);
+    std::optional<QByteArray> result = rewritten(parsed, lineSection, lineKey, lineValue);
+    // A Windows-1251 file stays one as long as it can, its lines keeping their bytes. It turns
+    // into UTF-8 as a whole, every line's text kept, where the line we write needs a character
+    // that Windows-1251 cannot hold, or where the bytes would now pass for UTF-8 and so change
+    // what the other lines say.
+    if (parsed.codePage == CodePage::Cp1251
+        && (!result || (isValidUtf8(*result) && !isAscii(*result)))) {
+        const QByteArray utf8 = decodeCp1251(bytes).toUtf8();
+        result = rewritten(parse(utf8), lineSection, lineKey, lineValue);
+    }
+    return result.value_or(QByteArray());
 }
 
 QString IniFile::readString(
     const QString& section, const QString& key, const QString& defaultValue) const
 {
-    QFile file(m_path);
+    QFile file(sourcePath());
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     return readStringFromBytes(bytes, section, key, defaultValue);
 }
@@ -241,9 +314,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     const QString fullPath = QFileInfo(m_path).absoluteFilePath();
     QByteArray bytes;
-    if (QFileInfo::exists(m_path)) {
+    if (const QString source = sourcePath(); QFileInfo::exists(source)) {
         // A file that exists but cannot be read must not be replaced by our one key.
-        QFile file(m_path);
+        QFile file(source);
         if (!file.open(QIODevice::ReadOnly))
             throw PlatformError(unableToWriteTo(fullPath));
         bytes = file.readAll();

@@ -108,11 +108,17 @@ void setFrameBounds(QWidget& window, const settings::RectValue& bounds)
         new FrameSizeKeeper(&window, frameSize, window.size());
 }
 
+std::unique_ptr<platform::IniFile> openSettingsFile()
+{
+    const SettingsFilePlace place = settingsFilePlace();
+    return std::make_unique<platform::IniFile>(place.path, place.readFallback);
+}
+
 }
 
 void TForm1::LoadOptions()
 {
-    IniFile = std::make_unique<platform::IniFile>(settingsFilePath());
+    IniFile = openSettingsFile();
 
     setFrameBounds(*this,
         settings::readRectText(
@@ -137,7 +143,7 @@ void TForm1::LoadOptions()
 void TForm1::SaveOptions()
 {
     if (!IniFile)
-        IniFile = std::make_unique<platform::IniFile>(settingsFilePath());
+        IniFile = openSettingsFile();
     // The user's configuration folder may not exist yet; a folder that cannot be made shows
     // as the failure of the first write.
     QDir().mkpath(QFileInfo(IniFile->path()).absolutePath());

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -26,27 +25,25 @@ bool canWritePath(const QString& path)
     return info.exists() && info.isWritable();
 }
 
-QString settingsFilePathIn(const QString& executableFolder, const QString& configFolder,
+SettingsFilePlace settingsFilePlaceIn(const QString& executableFolder, const QString& configFolder,
     const std::function<bool(const QString&)>& canWrite)
 {
     const QString name = QStringLiteral("Tarv.ini");
     const QString beside = QDir(executableFolder).filePath(name);
-    const QString user = QDir(configFolder).filePath(QStringLiteral("tarv/") + name);
-    if (QFileInfo::exists(user))
-        return user;
     // The file is replaced through a new file in its folder, so the folder must take new files.
+    // Where it can, the file beside the program is the settings file, whatever a user's copy
+    // left by an earlier run from a protected folder says.
     if (canWrite(executableFolder) && (!QFileInfo::exists(beside) || canWrite(beside)))
-        return beside;
-    // The settings found beside the program go on from a copy in the user's folder.
-    if (QFileInfo::exists(beside) && QDir().mkpath(QFileInfo(user).absolutePath()))
-        QFile::copy(beside, user);
-    return user;
+        return { beside, {} };
+    // The settings found beside the program are read from there until the first write makes
+    // the user's copy; nothing is copied by merely reading them (print mode writes nothing).
+    return { QDir(configFolder).filePath(QStringLiteral("tarv/") + name), beside };
 }
 
-QString settingsFilePath()
+SettingsFilePlace settingsFilePlace()
 {
     if (!overridePath().isEmpty())
-        return overridePath();
-    return settingsFilePathIn(QCoreApplication::applicationDirPath(),
+        return { overridePath(), {} };
+    return settingsFilePlaceIn(QCoreApplication::applicationDirPath(),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), canWritePath);
 }

@@ -41,6 +41,7 @@ private Q_SLOTS:
         row("single quotes", "[Option]\nMyDir='a'\n", "a");
         row("unmatched quotes", "[Option]\nMyDir=\"a'\n", "\"a'");
         row("CR LF", "[Option]\r\nMyDir=x\r\nB=y\r\n", "x");
+        row("CR alone ends a line", "[Other]\rMyDir=1\r[Option]\rMyDir=x\rB=y\r", "x");
         row("no final line break", "[Option]\nMyDir=x", "x");
         row("text after the header", "[Option] ; main\nMyDir=x\n", "x");
         row("UTF-8 with byte-order mark", "\xEF\xBB\xBF[Option]\nMyDir=\xD0\x94\n",
@@ -93,9 +94,13 @@ private Q_SLOTS:
             QTest::newRow(name) << before << key << value << after;
         };
         row("no file", "", "MyDir", "x", "[Option]\nMyDir=x\n");
-        row("value replaced in place, layout kept",
+        // The whole line is written as the profile functions write it; the key keeps the
+        // spelling the file gives it.
+        row("key's line becomes key=value in place",
             "; top\n[option]\n  mydir =  old value  \nB=1\n", "MyDir", "new",
-            "; top\n[option]\n  mydir =  new\nB=1\n");
+            "; top\n[option]\nmydir=new\nB=1\n");
+        row("blank after = dropped", "[Option]\nPosSize= [1,2,3,4]\n", "PosSize", "[5,6,7,8]",
+            "[Option]\nPosSize=[5,6,7,8]\n");
         row("empty value replaced", "[Option]\nMyDir=\nB=1\n", "MyDir", "x",
             "[Option]\nMyDir=x\nB=1\n");
         row("first of two keys replaced", "[Option]\nMyDir=1\nMyDir=2\n", "MyDir", "x",
@@ -124,9 +129,27 @@ private Q_SLOTS:
             "[Option]\nA=x  [Option] A=2\n");
         row("byte-order mark kept", "\xEF\xBB\xBF[Option]\nA=1\n", "A", "2",
             "\xEF\xBB\xBF[Option]\nA=2\n");
-        row("Windows-1251 file written back as UTF-8",
+        // "; Привет" in Windows-1251 keeps its bytes; what is written goes in that code page.
+        row("Windows-1251 file: value in Windows-1251",
             "; \xCF\xF0\xE8\xE2\xE5\xF2\n[Option]\nA=1\n", "A", QString::fromUtf16(u"\u0414"),
-            "; \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n[Option]\nA=\xD0\x94\n");
+            "; \xCF\xF0\xE8\xE2\xE5\xF2\n[Option]\nA=\xC4\n");
+        row("Windows-1251 file: new key in Windows-1251", "[Option]\nA=\xC4\n", "B",
+            QString::fromUtf16(u"\u0414"), "[Option]\nA=\xC4\nB=\xC4\n");
+        // Nothing is lost where Windows-1251 cannot hold the value: the whole file turns into
+        // UTF-8, every line's text kept.
+        row("Windows-1251 file: value it cannot hold",
+            "; \xCF\xF0\xE8\xE2\xE5\xF2\n[Option]\nA=1\n", "A", QString::fromUtf16(u"\u4E2D"),
+            "; \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n[Option]\nA=\xE4\xB8\xAD\n");
+        // "; Рџ" in Windows-1251 is D0 9F, which alone would read as UTF-8 "П" once the only
+        // byte that is not UTF-8 is written over.
+        row("Windows-1251 file that would pass for UTF-8", "; \xD0\x9F\n[Option]\nA=\xFF\n", "A",
+            "x", "; \xD0\xA0\xD1\x9F\n[Option]\nA=x\n");
+        row("CR alone kept", "[Option]\rMyDir=old\rB=1\r", "MyDir", "x",
+            "[Option]\rMyDir=x\rB=1\r");
+        row("CR alone for a new key", "[Option]\rA=1\r\r[Other]\r", "MyDir", "x",
+            "[Option]\rA=1\rMyDir=x\r\r[Other]\r");
+        row("CR alone for a new section", "[Other]\rA=1", "MyDir", "x",
+            "[Other]\rA=1\r\r[Option]\rMyDir=x\r");
     }
 
     void write()
@@ -145,7 +168,9 @@ private Q_SLOTS:
 
     void handEditedFileKeptLineByLine()
     {
+        // A hand-edited Windows-1251 file ("; Настройки") stays one: its lines keep their bytes.
         const QByteArray before = "; Tarv settings, edited by hand\n"
+                                  "; \xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\n"
                                   "[Recent]\n"
                                   "File1 = /home/anna/letter.txt\n"
                                   "\n"
@@ -166,19 +191,20 @@ private Q_SLOTS:
         ini.writeString("Option", "FontEd", "Fixedsys,12,,0,clWindowText,204");
         ini.writeString("Option", "BackColor", "$00F0F0F0");
         ini.writeString("Option", "WordWrap", "0");
-        ini.writeString("Option", "MyDir", "Temp");
+        ini.writeString("Option", "MyDir", QString::fromUtf16(u"/home/anna/\u0414"));
         const QByteArray after = "; Tarv settings, edited by hand\n"
+                                 "; \xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8\n"
                                  "[Recent]\n"
                                  "File1 = /home/anna/letter.txt\n"
                                  "\n"
                                  "[OPTION]\n"
                                  "; where the window was\n"
-                                 "possize = [200,200,800,600]\n"
+                                 "possize=[200,200,800,600]\n"
                                  "Theme=dark\n"
                                  "BACKCOLOR=$00F0F0F0\n"
                                  "FontEd=Fixedsys,12,,0,clWindowText,204\n"
                                  "WordWrap=0\n"
-                                 "MyDir=Temp\n"
+                                 "MyDir=/home/anna/\xC4\n"
                                  "\n"
                                  "\n"
                                  "; the help window\n"
@@ -188,6 +214,32 @@ private Q_SLOTS:
         QCOMPARE(ini.readString("Option", "PosSize", ""), "[200,200,800,600]");
         QCOMPARE(ini.readString("Help", "PosSize", ""), "[5,6,7,8]");
         QCOMPARE(ini.readString("Recent", "File1", ""), "/home/anna/letter.txt");
+    }
+
+    void readFallbackStandsInUntilTheFirstWrite()
+    {
+        QTemporaryDir dir;
+        const QString fallback = dir.filePath("beside/Tarv.ini");
+        const QString path = dir.filePath("user/Tarv.ini");
+        QVERIFY(QDir().mkpath(dir.filePath("beside")));
+        const QByteArray besideBytes = "; mine\n[Option]\nMyDir = /srv/docs\nWordWrap=1\n";
+        testkit::writeBytes(fallback, besideBytes);
+        IniFile ini(path, fallback);
+        QCOMPARE(ini.readString("Option", "MyDir", ""), "/srv/docs");
+
+        // A write that fails (the user's folder is missing) leaves both places as they were.
+        QVERIFY_THROWS_EXCEPTION(platform::PlatformError, ini.writeString("Option", "A", "1"));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(ini.readString("Option", "WordWrap", ""), "1");
+
+        // The first write copies the settings over, with its key; from then on the copy counts.
+        QVERIFY(QDir().mkpath(dir.filePath("user")));
+        ini.writeString("Option", "WordWrap", "0");
+        QCOMPARE(testkit::readBytes(path),
+            QByteArray("; mine\n[Option]\nMyDir = /srv/docs\nWordWrap=0\n"));
+        QCOMPARE(testkit::readBytes(fallback), besideBytes);
+        testkit::writeBytes(fallback, "[Option]\nMyDir=/elsewhere\n");
+        QCOMPARE(ini.readString("Option", "MyDir", ""), "/srv/docs");
     }
 
     void everyCallSeesTheFileAsItIsNow()

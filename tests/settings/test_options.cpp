@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -317,7 +318,7 @@ private Q_SLOTS:
                        "\r\n"
                        "[option]\r\n"
                        "; where my documents are\r\n"
-                       "MyDir = /tmp/docs\r\n"
+                       "MyDir=/tmp/docs\r\n"
                        "Extra=kept\r\n"
                        "WordWrap=1\r\n"
                        "PosSize=[200,200,800,600]\r\n"
@@ -351,6 +352,23 @@ private Q_SLOTS:
         QVERIFY(!form.isVisible());
         QCOMPARE(readBytes(f.iniPath()), kFirstClose);
         QCOMPARE(f.dialogs.errors().size(), 1);
+    }
+
+    void settingsThatCannotBeWrittenDoNotTrapTheUser()
+    {
+        Fixture f;
+        QVERIFY(QDir().mkdir(f.iniPath()));
+        TForm1& form = f.start();
+        const QStringList refused { "Unable to write to " + f.iniPath() };
+        // The first refusal keeps the window open, as the program always did.
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.dialogs.errors(), refused);
+        QVERIFY(form.isVisible());
+        // The next close tries again, shows the failure, and ends the program all the same.
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.dialogs.errors(), refused + refused);
+        QVERIFY(!form.isVisible());
+        QVERIFY(QFileInfo(f.iniPath()).isDir());
     }
 
     void cancelledCloseWritesNothing()
@@ -406,8 +424,15 @@ private Q_SLOTS:
         QTest::newRow("read-only folder with a file") << false << true << false << false << true;
         QTest::newRow("read-only file in a writable folder")
             << true << true << false << false << true;
-        QTest::newRow("a user copy is used first") << true << true << true << true << true;
+        // A copy left by a run from a read-only folder must not hide the file beside the
+        // program once that can be written again.
+        QTest::newRow("user copy left over, writable folder")
+            << true << true << true << true << false;
+        QTest::newRow("user copy left over, writable folder, no file")
+            << true << false << false << true << false;
         QTest::newRow("user copy, read-only folder") << false << false << false << true << true;
+        QTest::newRow("user copy, read-only folder with a file")
+            << false << true << false << true << true;
     }
     void settingsFilePlace()
     {
@@ -436,10 +461,13 @@ private Q_SLOTS:
                 return besideWritable;
             return true;
         };
-        QCOMPARE(settingsFilePathIn(program, config, canWrite), inUserFolder ? user : beside);
-        // Settings beside a program that cannot keep them there carry over to the user's copy.
-        if (inUserFolder && besideExists && !userCopyExists)
-            QCOMPARE(testkit::readBytes(user), QByteArray("[Option]\n"));
+        const SettingsFilePlace place = settingsFilePlaceIn(program, config, canWrite);
+        QCOMPARE(place.path, inUserFolder ? user : beside);
+        // Where the user's copy does not exist yet, the file beside the program is read.
+        QCOMPARE(place.readFallback, inUserFolder ? beside : QString());
+        // Choosing the place writes nothing: the copy is made by the first write.
+        QCOMPARE(QFileInfo::exists(user), userCopyExists);
+        QCOMPARE(QFileInfo::exists(config), userCopyExists);
     }
 
     void writableMeansTheSystemSaysSo()
@@ -452,9 +480,9 @@ private Q_SLOTS:
         // No file can be made below a file, whoever asks.
         QVERIFY(!canWritePath(dir.filePath("file/bin")));
         // The executable's folder on this machine is one of the two places.
-        const QString place
-            = settingsFilePathIn(dir.filePath("file/bin"), dir.path(), canWritePath);
-        QCOMPARE(place, dir.filePath("tarv/Tarv.ini"));
+        const SettingsFilePlace place
+            = settingsFilePlaceIn(dir.filePath("file/bin"), dir.path(), canWritePath);
+        QCOMPARE(place.path, dir.filePath("tarv/Tarv.ini"));
     }
 };
 
