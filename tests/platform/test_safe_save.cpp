@@ -123,12 +123,18 @@ private:
     QByteArray m_previous;
 };
 
-// The child of the killed-save test: saves more than it may write, and is ended by the system
-// in the middle of the write.
-int killedSaveChild(const QString& path)
+// The child of the tests that save from a second process: saves "size" bytes (by default more
+// than the killed-save test lets it write). Ends with 0 when saved, 1 with the reason when not.
+int saveChild(const QString& path)
 {
-    platform::saveFileBytes(path, QByteArray(int(kChildWriteLimit) * 4, 'n'));
-    return 3; // the save ran to its end
+    const int size = qEnvironmentVariableIntValue("TARV_CHILD_SIZE");
+    try {
+        platform::saveFileBytes(path, QByteArray(size ? size : int(kChildWriteLimit) * 4, 'n'));
+    } catch (const platform::PlatformError& error) {
+        qWarning("%s", qPrintable(error.message()));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -295,6 +301,41 @@ private Q_SLOTS:
         QCOMPARE(readBytes(dir.filePath("b.txt")), QByteArray("old text"));
     }
 
+    void ownerTheProcessCannotGiveIsKept()
+    {
+        // A user's save of a file that belongs to root and that the user's group may write: the
+        // new file would be the user's, so the file is written in place.
+        if (::geteuid() != 0)
+            QSKIP("only root makes a file of its own that another user may write");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(native(dir.path()), 0777), 0);
+        const QString a = dir.filePath("a.txt");
+        writeBytes(a, "old text");
+        QCOMPARE(::chown(native(a), 0, nogroup()), 0);
+        QCOMPARE(::chmod(native(a), 0664), 0);
+        const QString before = identityOf(a);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TARV_CHILD_SAVE", a);
+        environment.insert("TARV_CHILD_SIZE", "8");
+        environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        const uid_t user = nobody();
+        const gid_t group = nogroup();
+        child.setChildProcessModifier([user, group] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+                ::_exit(2);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+
+        QCOMPARE(readBytes(a), QByteArray("nnnnnnnn"));
+        QCOMPARE(identityOf(a), before);
+        QCOMPARE(entriesOf(dir.filePath("state/tarv")), QStringList());
+    }
+
     void killedInPlaceSaveLeavesTheOldContent()
     {
         // A second run of this program saves over a file with two names (so in place) and is
@@ -306,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TARV_KILLED_SAVE", a);
+        environment.insert("TARV_CHILD_SAVE", a);
         environment.insert("XDG_STATE_HOME", dir.filePath("state"));
         child.setProcessEnvironment(environment);
         child.setChildProcessModifier([] {
@@ -335,9 +376,9 @@ private Q_SLOTS:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString killed = qEnvironmentVariable("TARV_KILLED_SAVE");
-    if (!killed.isEmpty())
-        return killedSaveChild(killed);
+    const QString childPath = qEnvironmentVariable("TARV_CHILD_SAVE");
+    if (!childPath.isEmpty())
+        return saveChild(childPath);
     TestSafeSave test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
