@@ -123,8 +123,7 @@ namespace {
     QByteArray resolvedTarget(QByteArray path)
     {
         for (int hops = 0; hops < 40; ++hops) {
-            struct stat status {
-            };
+            struct stat status = {};
             if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
                 return path;
             QByteArray target(PATH_MAX, Qt::Uninitialized);
@@ -283,8 +282,7 @@ namespace {
         };
         // The owner first: giving a file away is what an ordinary user may not do, and an
         // owner change would clear the set-id bits set later.
-        struct stat made {
-        };
+        struct stat made = {};
         if (::fstat(file.fd.get(), &made) != 0)
             return fail(Outcome::Failed, errno);
         if (old && (old->st_uid != made.st_uid || old->st_gid != made.st_gid)
@@ -432,8 +430,7 @@ namespace {
         Descriptor fd(::open(target.constData(), O_RDWR | O_CLOEXEC));
         if (!fd.valid())
             failWith(errno);
-        struct stat old {
-        };
+        struct stat old = {};
         if (::fstat(fd.get(), &old) != 0)
             failWith(errno);
         const off_t size = off_t(bytes.size());
@@ -462,8 +459,7 @@ namespace {
         }
         // A write by anyone without the capability drops the set-id bits: the owner puts them
         // back.
-        struct stat now {
-        };
+        struct stat now = {};
         if (::fstat(fd.get(), &now) == 0 && now.st_mode != old.st_mode)
             ::fchmod(fd.get(), old.st_mode & 07777);
         if (const int closeError = fd.close()) {
@@ -487,8 +483,7 @@ QString stateFolder()
 void saveFileBytes(const QString& path, QByteArrayView bytes)
 {
     const QByteArray target = resolvedTarget(nativeName(path));
-    struct stat old {
-    };
+    struct stat old = {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
         failWith(errno);

@@ -33,8 +33,7 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 struct stat statusOf(const QString& path)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     ::stat(native(path).constData(), &status);
     return status;
 }
