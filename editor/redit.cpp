@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/printer.h"
 #include "platform/rtf.h"
+#include "platform/safe_save.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -342,15 +342,12 @@ void REdit::saveToFile(const QString& path) const
     const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.isDir() || (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite))))
         throw platform::PlatformError(platform::cannotCreateFile(path));
-    QSaveFile file(path);
-    // A file the user may write, in a folder that takes no new files, is written in place: the
-    // save cannot be atomic there, but it is possible.
-    file.setDirectWriteFallback(info.exists() && !QFileInfo(info.absolutePath()).isWritable());
-    if (!file.open(QIODevice::WriteOnly))
-        throw platform::PlatformError(platform::cannotCreateFile(path));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        platform::saveFileBytes(path, bytes);
+    } catch (const platform::PlatformError& error) {
         throw platform::PlatformError(
-            platform::cannotCreateFile(path) + QLatin1Char('\n') + file.errorString());
+            platform::cannotCreateFile(path) + QLatin1Char('\n') + error.message());
+    }
 }
 
 namespace {

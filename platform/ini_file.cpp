@@ -3,11 +3,11 @@
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
+#include "platform/safe_save.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <optional>
@@ -323,10 +323,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         if (file.error() != QFileDevice::NoError)
             throw PlatformError(unableToWriteTo(fullPath));
     }
-    QSaveFile file(m_path);
-    const QByteArray updated = writeStringToBytes(bytes, section, key, value);
-    if (!file.open(QIODevice::WriteOnly) || file.write(updated) != updated.size() || !file.commit())
+    try {
+        saveFileBytes(m_path, writeStringToBytes(bytes, section, key, value));
+    } catch (const PlatformError&) {
         throw PlatformError(unableToWriteTo(fullPath));
+    }
 }
 
 } // namespace platform

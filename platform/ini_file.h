@@ -45,7 +45,7 @@ public:
     // write it), a new key goes after the last key of its section, a new section at the end of
     // the file; the file is created when absent. Every other line is kept as it was. Line breaks
     // in the arguments become blanks, so a value can never add lines of its own. The file is
-    // replaced atomically.
+    // written through saveFileBytes, so a failed write leaves it as it was.
     // Throws PlatformError "Unable to write to <full path>" when the file cannot be written.
     void writeString(const QString& section, const QString& key, const QString& value);
 

@@ -8,6 +8,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     libbenchmark-dev clang libclang-rt-14-dev clang-format
+    acl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,8 @@
 #include "help/help_window.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
+#include "settings/settings_path.h"
+#include "testkit/small_disk.h"
 #include "testkit/testkit.h"
 
 #include <QApplication>
@@ -19,9 +21,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testkit::Fixture;
 using Kind = testkit::ScriptedDialogs::Kind;
@@ -534,6 +539,70 @@ private Q_SLOTS:
         QCOMPARE(status, QStringLiteral("status=%1").arg(128 + SIGXFSZ));
         QCOMPARE(testkit::readBytes(path), QByteArray("old text\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "a.txt" });
+    }
+
+    void saveOntoAFullDisk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("added"); // characters added to the text
+        QTest::addColumn<bool>("twoNames"); // a second name by a hard link: written in place
+        QTest::newRow("plain text, 10 KB") << "a.txt" << 10000 << false;
+        QTest::newRow("plain text, 100 KB") << "a.txt" << 100000 << false;
+        QTest::newRow("Rich Text, 10 KB") << "a.rtf" << 10000 << false;
+        QTest::newRow("plain text with two names, written in place") << "a.txt" << 10000 << true;
+    }
+    void saveOntoAFullDisk()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, added);
+        QFETCH(bool, twoNames);
+        Fixture f;
+        const testkit::SmallDisk disk(f.path("disk"));
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs is refused here");
+        const QString a = disk.path(name);
+        const QByteArray old = name.endsWith(".rtf") ? "{\\rtf1 old text\\par}" : "old text\r\n";
+        testkit::writeBytes(a, old);
+        if (twoNames)
+            QCOMPARE(::link(QFile::encodeName(a), QFile::encodeName(disk.path("b.txt"))), 0);
+        TForm1& form = f.start({ a });
+        form.REdit->insertPlainText(QString(added, QLatin1Char('n')));
+        const QString title = form.windowTitle();
+        disk.fill();
+
+        f.key(Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(f.dialogs.errors(),
+            QStringList {
+                "Cannot create file " + a + "\n" + QString::fromLocal8Bit(strerror(ENOSPC)) });
+        QCOMPARE(testkit::readBytes(a), old);
+        QCOMPARE(Changed, quint8(1));
+        QCOMPARE(f.panel(2), QStringLiteral("Изменен"));
+        QCOMPARE(form.windowTitle(), title);
+        // Closing still asks about the text that was not saved.
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.dialogs.count(Kind::Question), 1);
+        QVERIFY(form.isVisible());
+    }
+
+    void settingsOntoAFullDiskKeepTheWindowOpen()
+    {
+        Fixture f;
+        const testkit::SmallDisk disk(f.path("disk"));
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs is refused here");
+        const QString ini = disk.path("Tarv.ini");
+        const QByteArray old = "[Option]\r\nWordWrap=0\r\nMyDir=.\r\n";
+        testkit::writeBytes(ini, old);
+        setSettingsFilePathOverride(ini);
+        TForm1& form = f.start();
+        disk.fill();
+
+        f.key(Qt::Key_Escape);
+
+        QCOMPARE(f.dialogs.errors(), QStringList { "Unable to write to " + ini });
+        QVERIFY(form.isVisible());
+        QCOMPARE(testkit::readBytes(ini), old);
     }
 
     void openFailure_data()

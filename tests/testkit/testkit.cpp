@@ -30,9 +30,11 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 
 Fixture::Fixture()
     : m_previousFolder(QDir::currentPath())
+    , m_previousStateHome(qgetenv("XDG_STATE_HOME"))
 {
     QDir::setCurrent(m_dir.path());
     setSettingsFilePathOverride(iniPath());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path(QStringLiteral("state"))));
     platform::Application::reset();
 }
 
@@ -40,6 +42,7 @@ Fixture::~Fixture()
 {
     stop();
     setSettingsFilePathOverride(QString());
+    qputenv("XDG_STATE_HOME", m_previousStateHome);
     QDir::setCurrent(m_previousFolder);
 }
 

@@ -19,7 +19,8 @@ QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
 // One run of the program in miniature: scripted dialogs, a temporary folder that is also the
-// current folder and holds the settings file, the main window and the hidden help window.
+// current folder and holds the settings file and the state folder ("state/tarv", where an
+// in-place save keeps the old content), the main window and the hidden help window.
 class Fixture
 {
 public:
@@ -49,6 +50,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousFolder;
+    QByteArray m_previousStateHome;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<TForm2> m_help;
 };

@@ -1,0 +1,504 @@
+// Saving a file without ever losing its old content: a checked atomic replace, or a checked
+// in-place write with the space reserved and the old content copied aside first.
+#include "platform/safe_save.h"
+
+#include "platform/errors.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+    // The one place a path becomes the bytes the system takes.
+    QByteArray nativeName(const QString& path) { return QFile::encodeName(path); }
+
+    QString reasonFor(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+    [[noreturn]] void failWith(int error) { throw PlatformError(reasonFor(error)); }
+
+    // Closes the descriptor it holds; close() itself is checked where a write depends on it.
+    class Descriptor
+    {
+    public:
+        explicit Descriptor(int fd = -1)
+            : m_fd(fd)
+        {
+        }
+        ~Descriptor()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
+        }
+        Descriptor(Descriptor&& other) noexcept
+            : m_fd(std::exchange(other.m_fd, -1))
+        {
+        }
+        Descriptor& operator=(Descriptor&& other) noexcept
+        {
+            std::swap(m_fd, other.m_fd);
+            return *this;
+        }
+
+        int get() const { return m_fd; }
+        bool valid() const { return m_fd >= 0; }
+        // 0, or the error number of a failed close (a late write error on some file systems).
+        int close()
+        {
+            const int result = ::close(m_fd);
+            m_fd = -1;
+            return result == 0 ? 0 : errno;
+        }
+
+    private:
+        int m_fd;
+    };
+
+    // 0 when every byte went out at offset, else the error number: a short write is no success.
+    int writeAll(int fd, const char* data, qint64 size, off_t offset)
+    {
+        constexpr qint64 kChunk = qint64(1) << 30;
+        while (size > 0) {
+            const ssize_t written = ::pwrite(fd, data, size_t(std::min(size, kChunk)), offset);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (written == 0)
+                return EIO;
+            data += written;
+            size -= written;
+            offset += written;
+        }
+        return 0;
+    }
+
+    int syncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+    // Makes the folder entry of a rename or a new file durable. File systems that cannot sync a
+    // folder say EINVAL; there is nothing more to do then.
+    int syncFolder(const QByteArray& folder)
+    {
+        Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid())
+            return errno;
+        if (::fsync(fd.get()) != 0 && errno != EINVAL)
+            return errno;
+        return 0;
+    }
+
+    QByteArray folderOf(const QByteArray& path)
+    {
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash < 0)
+            return ".";
+        return slash == 0 ? QByteArray("/") : path.first(slash);
+    }
+
+    QByteArray nameOf(const QByteArray& path) { return path.sliced(path.lastIndexOf('/') + 1); }
+
+    QByteArray randomTag()
+    {
+        return QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    }
+
+    // The file a save writes: the path itself, or the end of its chain of symbolic links (a
+    // link to a file not there yet gives that file's path, so the save creates it).
+    QByteArray resolvedTarget(QByteArray path)
+    {
+        for (int hops = 0; hops < 40; ++hops) {
+            struct stat status = {};
+            if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+                return path;
+            QByteArray target(PATH_MAX, Qt::Uninitialized);
+            const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
+            if (length < 0)
+                failWith(errno);
+            target.truncate(length);
+            path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
+        }
+        failWith(ELOOP);
+    }
+
+    // The names of a file's extended attributes (POSIX ACLs are stored as such), or nullopt
+    // with the error in *error. A file system without them has none.
+    std::optional<std::vector<QByteArray>> attributeNames(
+        const std::function<ssize_t(char*, size_t)>& list, int* error)
+    {
+        std::vector<QByteArray> names;
+        for (;;) {
+            const ssize_t size = list(nullptr, 0);
+            if (size < 0) {
+                if (errno == ENOTSUP)
+                    return names;
+                *error = errno;
+                return std::nullopt;
+            }
+            QByteArray buffer(size, Qt::Uninitialized);
+            const ssize_t got = list(buffer.data(), buffer.size());
+            if (got < 0 && errno == ERANGE)
+                continue; // the list grew in between
+            if (got < 0) {
+                *error = errno;
+                return std::nullopt;
+            }
+            for (const QByteArray& name : QByteArray(buffer.constData(), got).split('\0'))
+                if (!name.isEmpty())
+                    names.push_back(name);
+            return names;
+        }
+    }
+
+    // Gives the file open as fd every extended attribute of the file at source, and drops those
+    // it got that source lacks (an ACL inherited from the folder's default). 0 or the error.
+    int copyAttributes(const QByteArray& source, int fd)
+    {
+        int error = 0;
+        const auto wanted = attributeNames(
+            [&](char* list, size_t size) { return ::listxattr(source.constData(), list, size); },
+            &error);
+        if (!wanted)
+            return error;
+        const auto present = attributeNames(
+            [&](char* list, size_t size) { return ::flistxattr(fd, list, size); }, &error);
+        if (!present)
+            return error;
+        for (const QByteArray& name : *present) {
+            if (std::find(wanted->begin(), wanted->end(), name) == wanted->end()
+                && ::fremovexattr(fd, name.constData()) != 0)
+                return errno;
+        }
+        for (const QByteArray& name : *wanted) {
+            for (;;) {
+                const ssize_t size = ::getxattr(source.constData(), name.constData(), nullptr, 0);
+                if (size < 0)
+                    return errno;
+                QByteArray value(size, Qt::Uninitialized);
+                const ssize_t got
+                    = ::getxattr(source.constData(), name.constData(), value.data(), value.size());
+                if (got < 0 && errno == ERANGE)
+                    continue;
+                if (got < 0)
+                    return errno;
+                if (::fsetxattr(fd, name.constData(), value.constData(), size_t(got), 0) != 0)
+                    return errno;
+                break;
+            }
+        }
+        return 0;
+    }
+
+    // A new file in folder, not yet named where possible (a kill leaves nothing behind then).
+    struct NewFile {
+        Descriptor fd;
+        QByteArray name; // the named file's path, empty while it has no name
+    };
+
+    int createNewFile(
+        const QByteArray& folder, const QByteArray& baseName, mode_t mode, NewFile& file)
+    {
+        const int unnamed = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (unnamed >= 0) {
+            file.fd = Descriptor(unnamed);
+            return 0;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+        for (;;) {
+            const QByteArray name = folder + "/." + baseName + '.' + randomTag() + ".tarv-save";
+            const int named
+                = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            if (named >= 0) {
+                file.fd = Descriptor(named);
+                file.name = name;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+    }
+
+    // Gives an unnamed new file a temporary name in folder.
+    int nameNewFile(const QByteArray& folder, const QByteArray& baseName, NewFile& file)
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.fd.get());
+        for (;;) {
+            const QByteArray name = folder + "/." + baseName + '.' + randomTag() + ".tarv-save";
+            // Linking a descriptor directly needs a capability; /proc serves everyone else.
+            if (::linkat(file.fd.get(), "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0
+                || ::linkat(
+                       AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+                    == 0) {
+                file.name = name;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+    }
+
+    enum class Outcome {
+        Saved,
+        Failed, // the error is the save's answer
+        NotKeepable, // this way cannot keep the file what it was: write it in place instead
+    };
+
+    struct Attempt {
+        Outcome outcome;
+        int error = 0;
+    };
+
+    // The atomic save: a new file, written, synced, given the old file's attributes, renamed
+    // over the old one. old is null for a file not there yet.
+    Attempt replaceFile(const QByteArray& target, const struct stat* old, QByteArrayView bytes)
+    {
+        const QByteArray folder = folderOf(target);
+        const QByteArray baseName = nameOf(target);
+        NewFile file;
+        // A new document gets the usual permissions (the umask applies); a replacement starts
+        // private and takes the old mode once its owner is right.
+        if (const int error = createNewFile(folder, baseName, old ? 0600 : 0666, file))
+            return { old ? Outcome::NotKeepable : Outcome::Failed, error };
+        const auto fail = [&](Outcome outcome, int error) {
+            if (!file.name.isEmpty())
+                ::unlink(file.name.constData());
+            return Attempt { outcome, error };
+        };
+        // The owner first: giving a file away is what an ordinary user may not do, and an
+        // owner change would clear the set-id bits set later.
+        struct stat made = {};
+        if (::fstat(file.fd.get(), &made) != 0)
+            return fail(Outcome::Failed, errno);
+        if (old && (old->st_uid != made.st_uid || old->st_gid != made.st_gid)
+            && ::fchown(file.fd.get(), old->st_uid, old->st_gid) != 0)
+            return fail(Outcome::NotKeepable, errno);
+        if (const int error = writeAll(file.fd.get(), bytes.data(), bytes.size(), 0))
+            return fail(Outcome::Failed, error);
+        // After the data: a write drops set-id bits and file capabilities. The owner and group
+        // are the old ones here, so the set-id bits may come along.
+        if (old) {
+            if (const int error = copyAttributes(target, file.fd.get()))
+                return fail(Outcome::NotKeepable, error);
+            if (::fchmod(file.fd.get(), old->st_mode & 07777) != 0)
+                return fail(Outcome::NotKeepable, errno);
+        }
+        if (const int error = syncFile(file.fd.get()))
+            return fail(Outcome::Failed, error);
+        if (file.name.isEmpty()) {
+            if (const int error = nameNewFile(folder, baseName, file))
+                return fail(old ? Outcome::NotKeepable : Outcome::Failed, error);
+        }
+        if (const int error = file.fd.close())
+            return fail(Outcome::Failed, error);
+        // A file that cannot be replaced (a mount point, a sticky folder) can still be written.
+        if (::rename(file.name.constData(), target.constData()) != 0)
+            return fail(old ? Outcome::NotKeepable : Outcome::Failed, errno);
+        return { Outcome::Saved, syncFolder(folder) };
+    }
+
+    // Creates a folder and its missing parents, private to the user.
+    int makeFolders(const QByteArray& path)
+    {
+        if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+            return 0;
+        if (errno != ENOENT || path == "/" || path == ".")
+            return errno;
+        if (const int error = makeFolders(folderOf(path)))
+            return error;
+        return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+    }
+
+    // Copies size bytes from one descriptor to another, both from offset 0. 0 or the error.
+    int copyBytes(int from, int to, off_t size)
+    {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (off_t offset = 0; offset < size;) {
+            const ssize_t got = ::pread(
+                from, buffer.data(), size_t(std::min<off_t>(buffer.size(), size - offset)), offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno;
+            if (got == 0)
+                return EIO; // the file shrank under us
+            if (const int error = writeAll(to, buffer.constData(), got, offset))
+                return error;
+            offset += got;
+        }
+        return 0;
+    }
+
+    // The old content of an in-place save, kept in the state folder until the new one is whole.
+    class OldContentCopy
+    {
+    public:
+        // Copies size bytes of fd; throws when the copy cannot be made whole and durable.
+        OldContentCopy(int fd, off_t size, const QByteArray& baseName)
+        {
+            const QByteArray folder = nativeName(stateFolder());
+            const auto refuse = [&](int error) {
+                if (!m_path.isEmpty())
+                    ::unlink(m_path.constData());
+                throw PlatformError(
+                    QStringLiteral("Cannot keep a copy of the old content in %1 while the file "
+                                   "is written in place: %2")
+                        .arg(stateFolder(), reasonFor(error)));
+            };
+            if (const int error = makeFolders(folder))
+                refuse(error);
+            Descriptor copy;
+            while (!copy.valid()) {
+                const QByteArray path = folder + '/' + baseName + ".before-save-" + randomTag();
+                copy = Descriptor(
+                    ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+                if (copy.valid())
+                    m_path = path;
+                else if (errno != EEXIST)
+                    refuse(errno);
+            }
+            int error = copyBytes(fd, copy.get(), size);
+            if (!error)
+                error = syncFile(copy.get());
+            if (!error)
+                error = copy.close();
+            if (!error)
+                error = syncFolder(folder);
+            if (error)
+                refuse(error);
+            m_size = size;
+        }
+
+        // Writes the old content back over fd. 0 or the error.
+        int restore(int fd) const
+        {
+            Descriptor copy(::open(m_path.constData(), O_RDONLY | O_CLOEXEC));
+            if (!copy.valid())
+                return errno;
+            int error = copyBytes(copy.get(), fd, m_size);
+            if (!error && ::ftruncate(fd, m_size) != 0)
+                error = errno;
+            return error ? error : syncFile(fd);
+        }
+
+        void remove() const { ::unlink(m_path.constData()); }
+        QString path() const { return QFile::decodeName(m_path); }
+
+    private:
+        QByteArray m_path;
+        off_t m_size = 0;
+    };
+
+    // Reserves the blocks for size bytes without changing the content or the length: a full
+    // disk shows here, before any old byte is overwritten. 0 or the error.
+    int reserveSpace(int fd, off_t oldSize, off_t size)
+    {
+        if (size <= oldSize || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+            return 0;
+        if (errno != EOPNOTSUPP && errno != ENOSYS) {
+            const int error = errno;
+            ::ftruncate(fd, oldSize); // gives back blocks reserved past the end
+            return error;
+        }
+        // Where the file system cannot reserve, the C library writes zeros past the old end,
+        // which lengthens the file; it is cut back if that fails.
+        if (const int error = ::posix_fallocate(fd, oldSize, size - oldSize)) {
+            ::ftruncate(fd, oldSize);
+            return error;
+        }
+        return 0;
+    }
+
+    // The in-place save: same file, same attributes, links and owner.
+    void writeInPlace(const QByteArray& target, QByteArrayView bytes)
+    {
+        Descriptor fd(::open(target.constData(), O_RDWR | O_CLOEXEC));
+        if (!fd.valid())
+            failWith(errno);
+        struct stat old = {};
+        if (::fstat(fd.get(), &old) != 0)
+            failWith(errno);
+        const off_t size = off_t(bytes.size());
+        if (const int error = reserveSpace(fd.get(), old.st_size, size))
+            failWith(error);
+        std::optional<OldContentCopy> madeCopy;
+        try {
+            madeCopy.emplace(fd.get(), old.st_size, nameOf(target));
+        } catch (const PlatformError&) {
+            ::ftruncate(fd.get(), old.st_size); // gives back the space reserved past the end
+            throw;
+        }
+        const OldContentCopy& copy = *madeCopy;
+
+        int error = writeAll(fd.get(), bytes.data(), bytes.size(), 0);
+        if (!error && ::ftruncate(fd.get(), size) != 0)
+            error = errno;
+        if (!error)
+            error = syncFile(fd.get());
+        if (error) {
+            if (copy.restore(fd.get()) != 0)
+                throw PlatformError(reasonFor(error)
+                    + QStringLiteral("\nThe old content is kept in %1").arg(copy.path()));
+            copy.remove();
+            failWith(error);
+        }
+        // A write by anyone without the capability drops the set-id bits: the owner puts them
+        // back.
+        struct stat now = {};
+        if (::fstat(fd.get(), &now) == 0 && now.st_mode != old.st_mode)
+            ::fchmod(fd.get(), old.st_mode & 07777);
+        if (const int closeError = fd.close()) {
+            throw PlatformError(reasonFor(closeError)
+                + QStringLiteral("\nThe old content is kept in %1").arg(copy.path()));
+        }
+        copy.remove();
+    }
+
+} // namespace
+
+QString stateFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // Like every XDG base folder, a relative one is ignored.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/tarv");
+}
+
+void saveFileBytes(const QString& path, QByteArrayView bytes)
+{
+    const QByteArray target = resolvedTarget(nativeName(path));
+    struct stat old = {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        failWith(errno);
+    if (exists && S_ISDIR(old.st_mode))
+        failWith(EISDIR);
+    if (exists && !S_ISREG(old.st_mode))
+        throw PlatformError(QStringLiteral("Not a regular file"));
+    // A second name would keep the old text after a rename.
+    if (exists && old.st_nlink > 1)
+        return writeInPlace(target, bytes);
+    const Attempt attempt = replaceFile(target, exists ? &old : nullptr, bytes);
+    if (attempt.outcome == Outcome::NotKeepable)
+        return writeInPlace(target, bytes);
+    if (attempt.error)
+        failWith(attempt.error);
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+// The one routine through which every file the program writes is saved: it reports every
+// failure and never leaves the old file cut short or half replaced.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace platform {
+
+// Makes bytes the whole content of the file at path, creating it when absent. A symbolic link
+// is followed: the file it names is replaced and the link stays.
+//
+// The new content goes to a new file in the same folder (every write checked, the data synced),
+// which then takes the old file's mode, owner, group and extended attributes (POSIX ACLs
+// included) and replaces it in one rename; the folder is synced. Where that would not keep the
+// file what it was (several hard links, an owner or attribute the process cannot give) or the
+// folder takes no new files, the file is written in place instead: the space for the new
+// content is reserved before the first old byte is touched, and the old content is copied to
+// the state folder first and removed only once the new content is whole (a save that cannot
+// make that copy is refused). A kill in the middle of an in-place save leaves that copy behind.
+//
+// Throws PlatformError whose message is the system's reason ("No space left on device"); the
+// file then holds its old content. Callers put their own message in front.
+void saveFileBytes(const QString& path, QByteArrayView bytes);
+
+// Where data that is neither a document nor a setting lives: $XDG_STATE_HOME/tarv, by default
+// ~/.local/state/tarv. Not created here.
+QString stateFolder();
+
+} // namespace platform

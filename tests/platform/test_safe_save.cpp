@@ -1,0 +1,386 @@
+// The one save routine: what the file keeps of itself (links, owner, mode, ACLs, attributes),
+// a full disk, a folder that takes no new files, and a save killed in the middle.
+#include "platform/errors.h"
+#include "platform/safe_save.h"
+#include "testkit/small_disk.h"
+#include "testkit/testkit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using testkit::readBytes;
+using testkit::SmallDisk;
+using testkit::writeBytes;
+
+namespace {
+
+constexpr rlim_t kChildWriteLimit = 64 * 1024;
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+struct stat statusOf(const QString& path)
+{
+    struct stat status = {};
+    ::stat(native(path).constData(), &status);
+    return status;
+}
+
+// Every extended attribute of a file (an ACL shows as system.posix_acl_access).
+QMap<QByteArray, QByteArray> attributesOf(const QString& path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    QByteArray names(65536, '\0');
+    const ssize_t length = ::listxattr(native(path).constData(), names.data(), names.size());
+    for (const QByteArray& name : names.first(std::max<ssize_t>(length, 0)).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t size
+            = ::getxattr(native(path).constData(), name.constData(), value.data(), value.size());
+        attributes.insert(name, value.first(std::max<ssize_t>(size, 0)));
+    }
+    return attributes;
+}
+
+// What a user sees of a file besides its bytes.
+QString identityOf(const QString& path)
+{
+    const struct stat status = statusOf(path);
+    QStringList attributes;
+    const auto all = attributesOf(path);
+    for (auto it = all.begin(); it != all.end(); ++it)
+        attributes << QString::fromLatin1(it.key() + '=' + it.value().toHex());
+    return QStringLiteral("mode %1 owner %2:%3 links %4 %5")
+        .arg(QString::number(status.st_mode, 8))
+        .arg(status.st_uid)
+        .arg(status.st_gid)
+        .arg(status.st_nlink)
+        .arg(attributes.join(u' '));
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+uid_t nobody()
+{
+    const passwd* entry = ::getpwnam("nobody");
+    return entry ? entry->pw_uid : 65534;
+}
+
+gid_t nogroup()
+{
+    const group* entry = ::getgrnam("nogroup");
+    return entry ? entry->gr_gid : 65534;
+}
+
+bool setAcl(const QString& spec, const QString& path)
+{
+    return QProcess::execute(QStringLiteral("setfacl"), { QStringLiteral("-m"), spec, path }) == 0;
+}
+
+// The reason the routine gave, or an empty string when it saved.
+QString saveReason(const QString& path, const QByteArray& bytes)
+{
+    try {
+        platform::saveFileBytes(path, bytes);
+    } catch (const platform::PlatformError& error) {
+        return error.message().isEmpty() ? QStringLiteral("(no reason)") : error.message();
+    }
+    return QString();
+}
+
+// The state folder of each test, so that no test touches the user's own.
+class StateFolder
+{
+public:
+    StateFolder()
+        : m_previous(qgetenv("XDG_STATE_HOME"))
+    {
+        qputenv("XDG_STATE_HOME", native(m_dir.path()));
+    }
+    ~StateFolder() { qputenv("XDG_STATE_HOME", m_previous); }
+    QString tarv() const { return m_dir.filePath(QStringLiteral("tarv")); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+};
+
+// The child of the tests that save from a second process: saves "size" bytes (by default more
+// than the killed-save test lets it write). Ends with 0 when saved, 1 with the reason when not.
+int saveChild(const QString& path)
+{
+    const int size = qEnvironmentVariableIntValue("TARV_CHILD_SIZE");
+    try {
+        platform::saveFileBytes(path, QByteArray(size ? size : int(kChildWriteLimit) * 4, 'n'));
+    } catch (const platform::PlatformError& error) {
+        qWarning("%s", qPrintable(error.message()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestSafeSave : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void keepsWhatTheFileIs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("new file gets the usual mode") << "new";
+        QTest::newRow("mode 0640") << "0640";
+        QTest::newRow("set-id bits") << "set-id";
+        QTest::newRow("owner nobody:nogroup with set-id bits") << "nobody";
+        QTest::newRow("second name by a hard link") << "hard link";
+        QTest::newRow("POSIX ACL") << "acl";
+        QTest::newRow("user extended attribute") << "xattr";
+        QTest::newRow("no ACL in a folder with a default ACL") << "default acl";
+        QTest::newRow("symbolic link: the file it names is replaced") << "symlink";
+    }
+    void keepsWhatTheFileIs()
+    {
+        QFETCH(QString, file);
+        const StateFolder state;
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.txt");
+        QString saved = a; // the path given to the routine
+        if (file != "new")
+            writeBytes(a, "old text");
+        const QByteArray path = native(a);
+        const mode_t umask = ::umask(022);
+        if (file == "0640") {
+            QCOMPARE(::chmod(path, 0640), 0);
+        } else if (file == "set-id") {
+            QCOMPARE(::chmod(path, 06755), 0);
+        } else if (file == "nobody") {
+            if (::geteuid() != 0)
+                QSKIP("only root gives files away");
+            QCOMPARE(::chown(path, nobody(), nogroup()), 0);
+            QCOMPARE(::chmod(path, 06750), 0);
+        } else if (file == "hard link") {
+            QCOMPARE(::link(path, native(dir.filePath("b.txt"))), 0);
+        } else if (file == "acl") {
+            QVERIFY(setAcl("u:nobody:rw", a));
+        } else if (file == "xattr") {
+            QCOMPARE(::setxattr(path, "user.origin", "scanner", 7, 0), 0);
+        } else if (file == "default acl") {
+            QVERIFY(setAcl("d:u:nobody:rw", dir.path()));
+        } else if (file == "symlink") {
+            saved = dir.filePath("link.txt");
+            QVERIFY(QFile::link("a.txt", saved));
+        }
+        const QString before = file == "new"
+            ? QStringLiteral("mode 100644 owner %1:%2 links 1 ").arg(::geteuid()).arg(::getegid())
+            : identityOf(a);
+
+        const QString reason = saveReason(saved, "new text");
+        ::umask(umask);
+
+        QCOMPARE(reason, QString());
+
+        QCOMPARE(readBytes(a), QByteArray("new text"));
+        QCOMPARE(identityOf(a), before);
+        if (file == "hard link")
+            QCOMPARE(readBytes(dir.filePath("b.txt")), QByteArray("new text"));
+        if (file == "symlink")
+            QVERIFY(QFileInfo(saved).isSymLink());
+        QStringList expected = { "a.txt" };
+        if (file == "hard link")
+            expected << "b.txt";
+        if (file == "symlink")
+            expected << "link.txt";
+        QCOMPARE(entriesOf(dir.path()), expected);
+        QCOMPARE(entriesOf(state.tarv()), QStringList());
+    }
+
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("8 KB replacing") << 8 * 1024 << false;
+        QTest::newRow("100 KB replacing") << 100 * 1024 << false;
+        QTest::newRow("8 KB in place") << 8 * 1024 << true;
+        QTest::newRow("100 KB in place") << 100 * 1024 << true;
+    }
+    void fullDisk()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, inPlace);
+        const StateFolder state;
+        QTemporaryDir dir;
+        const SmallDisk disk(dir.filePath("disk"));
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs is refused here");
+        const QString a = disk.path("a.txt");
+        const QByteArray old = QByteArray("old text\r\n").repeated(10);
+        writeBytes(a, old);
+        if (inPlace)
+            QCOMPARE(::link(native(a), native(disk.path("b.txt"))), 0);
+        disk.fill();
+        const QStringList entries = entriesOf(disk.path(QString()));
+
+        QCOMPARE(saveReason(a, QByteArray(size, 'n')), QString::fromLocal8Bit(strerror(ENOSPC)));
+
+        QCOMPARE(readBytes(a), old);
+        QCOMPARE(entriesOf(disk.path(QString())), entries);
+        QCOMPARE(entriesOf(state.tarv()), QStringList());
+    }
+
+    void folderThatTakesNoNewFiles_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("with room: written in place") << false;
+        QTest::newRow("full: refused before a byte changes") << true;
+    }
+    void folderThatTakesNoNewFiles()
+    {
+        QFETCH(bool, full);
+        const StateFolder state;
+        QTemporaryDir dir;
+        // Inodes for the root folder, the file and the filler: a new file cannot be made there,
+        // not even by root.
+        const SmallDisk disk(dir.filePath("disk"), QStringLiteral("size=64k,nr_inodes=3"));
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs is refused here");
+        const QString a = disk.path("a.txt");
+        const QByteArray old = QByteArray("old text\r\n").repeated(10);
+        writeBytes(a, old);
+        if (full)
+            disk.fill();
+        else
+            writeBytes(disk.path("filler"), "f");
+        const ino_t inode = statusOf(a).st_ino;
+        const QByteArray bytes = QByteArray("new text\r\n").repeated(2000);
+
+        const QString reason = saveReason(a, bytes);
+
+        QCOMPARE(reason, full ? QString::fromLocal8Bit(strerror(ENOSPC)) : QString());
+        QCOMPARE(readBytes(a), full ? old : bytes);
+        QCOMPARE(statusOf(a).st_ino, inode);
+        QCOMPARE(entriesOf(disk.path(QString())), QStringList({ "a.txt", "filler" }));
+        QCOMPARE(entriesOf(state.tarv()), QStringList());
+    }
+
+    void inPlaceSaveWithoutACopyIsRefused()
+    {
+        // The state folder cannot be made (its parent is a file): the old content would have
+        // nowhere to wait, so nothing is written.
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.txt");
+        writeBytes(a, "old text");
+        QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
+        writeBytes(dir.filePath("state"), "");
+        const QByteArray previous = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", native(dir.filePath("state")));
+
+        const QString reason = saveReason(a, "new text");
+
+        qputenv("XDG_STATE_HOME", previous);
+        QVERIFY2(reason.contains(dir.filePath("state/tarv")), qPrintable(reason));
+        QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(ENOTDIR))), qPrintable(reason));
+        QCOMPARE(readBytes(a), QByteArray("old text"));
+        QCOMPARE(readBytes(dir.filePath("b.txt")), QByteArray("old text"));
+    }
+
+    void ownerTheProcessCannotGiveIsKept()
+    {
+        // A user's save of a file that belongs to root and that the user's group may write: the
+        // new file would be the user's, so the file is written in place.
+        if (::geteuid() != 0)
+            QSKIP("only root makes a file of its own that another user may write");
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(native(dir.path()), 0777), 0);
+        const QString a = dir.filePath("a.txt");
+        writeBytes(a, "old text");
+        QCOMPARE(::chown(native(a), 0, nogroup()), 0);
+        QCOMPARE(::chmod(native(a), 0664), 0);
+        const QString before = identityOf(a);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TARV_CHILD_SAVE", a);
+        environment.insert("TARV_CHILD_SIZE", "8");
+        environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        const uid_t user = nobody();
+        const gid_t group = nogroup();
+        child.setChildProcessModifier([user, group] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+                ::_exit(2);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+
+        QCOMPARE(readBytes(a), QByteArray("nnnnnnnn"));
+        QCOMPARE(identityOf(a), before);
+        QCOMPARE(entriesOf(dir.filePath("state/tarv")), QStringList());
+    }
+
+    void killedInPlaceSaveLeavesTheOldContent()
+    {
+        // A second run of this program saves over a file with two names (so in place) and is
+        // ended by the system in the middle of writing (past the file size it may write).
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.txt");
+        const QByteArray old = QByteArray("old text\r\n").repeated(100);
+        writeBytes(a, old);
+        QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TARV_CHILD_SAVE", a);
+        environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+        child.setProcessEnvironment(environment);
+        child.setChildProcessModifier([] {
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = kChildWriteLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // Both names still name one file, and the old content waits in the state folder.
+        QCOMPARE(statusOf(a).st_ino, statusOf(dir.filePath("b.txt")).st_ino);
+        const QStringList copies = entriesOf(dir.filePath("state/tarv"));
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(copies.constFirst().startsWith("a.txt."), qPrintable(copies.constFirst()));
+        const QString copy = dir.filePath("state/tarv/" + copies.constFirst());
+        QCOMPARE(readBytes(copy), old);
+        QCOMPARE(statusOf(copy).st_mode & 0777, mode_t(0600));
+        QCOMPARE(statusOf(dir.filePath("state/tarv")).st_mode & 0777, mode_t(0700));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString childPath = qEnvironmentVariable("TARV_CHILD_SAVE");
+    if (!childPath.isEmpty())
+        return saveChild(childPath);
+    TestSafeSave test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_safe_save.moc"
