@@ -3,6 +3,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/printer.h"
 #include "platform/rtf.h"
 
@@ -303,10 +304,10 @@ bool REdit::eventFilter(QObject* watched, QEvent* event)
 
 void REdit::loadFromFile(const QString& path)
 {
-    QFile file(path);
-    // Only a regular file is a document: a folder, a pipe or a device is refused before it is
-    // opened, so that reading never waits for a writer or runs without end.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    // Only a regular file is a document: a folder, a pipe or a device is refused, so that reading
+    // never waits for a writer or runs without end. The file is found by its native bytes.
+    if (!platform::openForReading(file, path))
         throw platform::PlatformError(platform::cannotOpenFile(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
