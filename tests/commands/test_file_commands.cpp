@@ -3,6 +3,7 @@
 #include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/dialogs.h"
+#include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "testkit/testkit.h"
 
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testkit::Fixture;
 using Kind = testkit::ScriptedDialogs::Kind;
@@ -533,6 +536,36 @@ private Q_SLOTS:
         QCOMPARE(status, QStringLiteral("status=%1").arg(128 + SIGXFSZ));
         QCOMPARE(testkit::readBytes(path), QByteArray("old text\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "a.txt" });
+    }
+
+    void nameNotInUtf8IsOpenedAndSavedInPlace()
+    {
+        // A name from an old archive: "тест.txt" in Windows-1251 bytes, given on the command
+        // line (as the program's start-up decodes it).
+        Fixture f;
+        const QByteArray name = "\xf2\xe5\xf1\xf2.txt";
+        const QByteArray file = QFile::encodeName(f.path(QString())) + '/' + name;
+        testkit::writeNativeBytes(file, "old\r\n");
+        // QTemporaryDir cannot remove a name that Qt does not read back.
+        const auto removeFile = qScopeGuard([&] { ::unlink(file.constData()); });
+        TForm1& form = f.start({ platform::pathFromNative(name) });
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(f.text(), QStringLiteral("old\n"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("тест.txt") + kTitleEnd);
+        QCOMPARE(f.panel(4), " " + f.path(QStringLiteral("тест.txt")));
+        const QStringList entries = listing(f.path(QString()));
+
+        f.type("x");
+        f.key(Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(Changed, quint8(0));
+        // REdit::saveToFile still names the file through QSaveFile, which turns the escaped
+        // bytes into U+FFFD; this passes once the save routine opens platform::nativePath.
+        QEXPECT_FAIL("", "the save routine does not use platform::nativePath yet", Abort);
+        QCOMPARE(testkit::readNativeBytes(file), QByteArray("xold\r\n"));
+        QCOMPARE(listing(f.path(QString())).size(), entries.size()); // no other file
+        QCOMPARE(form.windowTitle(), QStringLiteral("тест.txt") + kTitleEnd);
     }
 
     void openFailure_data()
