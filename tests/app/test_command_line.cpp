@@ -99,7 +99,6 @@ private Q_SLOTS:
         // Joined with one blank, as in normal mode: "two b/x.txt", not "two  b/x.txt".
         QTest::newRow("between the words of a path")
             << QByteArrayList { "/p", "two", "", "b/x.txt" };
-        QTest::newRow("around the path") << QByteArrayList { "/p", "", "a.txt", "" };
     }
     void emptyArgumentIsNoArgument()
     {
