@@ -5,6 +5,7 @@
 #include "help/help_window.h"
 #include "platform/application.h"
 #include "platform/desktop_services.h"
+#include "platform/file_names.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -14,11 +15,24 @@
 
 namespace {
 
+// The words of the command line as the program takes them. An empty word is no argument, as an
+// empty pair of quotes is skipped where an argument would begin; the words keep their bytes,
+// so that a file name that is not UTF-8 still names its file.
+QStringList programArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '\0')
+            arguments << platform::pathFromNative(argv[i]);
+    }
+    return arguments;
+}
+
 // Print mode works without a desktop: with no display to connect to, Qt runs offscreen.
-void chooseHeadlessPlatform(int argc, char* argv[])
+void chooseHeadlessPlatform(const QStringList& arguments)
 {
     const bool printMode
-        = argc > 1 && QString::fromLocal8Bit(argv[1]).toLower() == QLatin1String("/p");
+        = !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
     if (printMode && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -29,16 +43,17 @@ void chooseHeadlessPlatform(int argc, char* argv[])
 
 int runTarv(int argc, char* argv[])
 {
-    chooseHeadlessPlatform(argc, argv);
     // The words of the command line are the program's alone: Qt is given none of them, so that
     // a file named like one of its options ("-reverse", "-style") is opened, not obeyed.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = programArguments(argc, argv);
+    chooseHeadlessPlatform(arguments);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("tarv"));
     QApplication::setQuitOnLastWindowClosed(false);
+    const QString platformName = QGuiApplication::platformName();
+    platform::Application::setHasDisplay(
+        platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal"));
     platform::Application::setTitle(AppTitle);
     platform::addSubstituteFonts();
     // The interface is Russian: so are the buttons and texts of the system's own dialogs.

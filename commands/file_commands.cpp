@@ -3,6 +3,7 @@
 
 #include "help/help_window.h"
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/printer.h"
 
 #include <QDir>
@@ -13,7 +14,8 @@ bool TForm1::SaveChangesPrompt()
     if (Changed != 1)
         return true;
     switch (platform::dialogs().askYesNoCancel(this, ProductTitle,
-        QStringLiteral("Сохранить изменения ") + FName + QStringLiteral(" ?"))) {
+        QStringLiteral("Сохранить изменения ") + platform::displayPath(FName)
+            + QStringLiteral(" ?"))) {
     case platform::MessageAnswer::Cancel:
         return false;
     case platform::MessageAnswer::No:
@@ -105,7 +107,7 @@ void TForm1::N_PrintClick()
 {
     if (!platform::dialogs().print(this, platform::currentPrinter()))
         return;
-    REdit->printWithTitle(FileNamePart(FName));
+    REdit->printWithTitle(FileNamePart(platform::displayPath(FName)));
 }
 
 void TForm1::N_CloseClick()

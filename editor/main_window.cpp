@@ -4,16 +4,17 @@
 #include "commands/command_table.h"
 #include "platform/application.h"
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/ini_file.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 const QString ProductTitle = QStringLiteral("Tarvel Text Editor (Tarv)  ver 1.3.1");
 const QString AppTitle = QStringLiteral("Tarvel Text Editor  ver 1.3.1");
@@ -151,10 +152,13 @@ QString joinArguments(const QStringList& arguments, qsizetype from)
     return joined.mid(begin, end - begin);
 }
 
-bool hasDisplay()
+// Print mode ends with its failure: on standard error, and in a box where a desktop shows one.
+void failPrintMode(const QString& message)
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    fprintf(stderr, "tarv: %s\n", qPrintable(message));
+    if (platform::Application::hasDisplay())
+        platform::showErrorBox(message);
+    platform::Application::terminate(1);
 }
 
 }
@@ -167,30 +171,32 @@ void TForm1::FormCreate(const QStringList& arguments)
     const bool printMode
         = !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
     const QString path = joinArguments(arguments, printMode ? 1 : 0);
-    const QFileInfo file(path);
-    if (!path.isEmpty() && file.isFile()) {
+    QString reason;
+    if (!path.isEmpty() && platform::isRegularFile(path, &reason)) {
         if (printMode)
             platform::Application::setShowMainForm(false);
+        // The path keeps the bytes of a name that is not UTF-8 (see platform/file_names.h).
+        const QString fullPath = platform::absolutePath(path);
         try {
-            REdit->loadFromFile(file.absoluteFilePath());
-            FName = file.absoluteFilePath();
+            REdit->loadFromFile(fullPath);
+            FName = fullPath;
             if (printMode) {
-                REdit->printWithTitle(FName);
+                REdit->printWithTitle(platform::displayPath(FName));
                 platform::Application::terminate(0);
             }
         } catch (const platform::PlatformError& error) {
-            if (printMode) {
-                // Print mode ends with the error: on standard error, and in a box where a
-                // desktop shows one.
-                fprintf(stderr, "tarv: %s\n", qPrintable(error.message()));
-                if (hasDisplay())
-                    platform::showErrorBox(error.message());
-                platform::Application::terminate(1);
-            } else {
-                // The text stays empty and unnamed.
-                platform::showErrorBox(error.message());
-            }
+            if (printMode)
+                failPrintMode(error.message());
+            else
+                platform::showErrorBox(error.message()); // the text stays empty and unnamed
         }
+    } else if (printMode && !platform::Application::hasDisplay()) {
+        // With a display, the window shows the empty document instead; without one, nobody
+        // would ever see that window and the program would never end.
+        failPrintMode(path.isEmpty()
+                ? QStringLiteral("nothing to print: /p needs the name of a file (tarv /p FILE)")
+                : QStringLiteral("cannot print %1: %2")
+                      .arg(platform::displayPath(platform::absolutePath(path)), reason));
     }
     platform::runHandler([this] { LoadOptions(); });
     RefreshSequence();
@@ -207,9 +213,11 @@ void TForm1::RefreshSequence()
 
 void TForm1::FNameTitle()
 {
-    setWindowTitle(FileNamePart(FName) + QLatin1String(" - ") + ProductTitle);
+    // A name that is not UTF-8 shows its Windows-1251 characters.
+    const QString shown = platform::displayPath(FName);
+    setWindowTitle(FileNamePart(shown) + QLatin1String(" - ") + ProductTitle);
     platform::Application::setTitle(windowTitle());
-    SBar->setPanelText(NamePanel, QLatin1Char(' ') + FName);
+    SBar->setPanelText(NamePanel, QLatin1Char(' ') + shown);
 }
 
 void TForm1::TextChang()

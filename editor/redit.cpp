@@ -5,6 +5,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/printer.h"
 #include "platform/rtf.h"
 #include "platform/safe_save.h"
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -280,10 +283,10 @@ bool REdit::eventFilter(QObject* watched, QEvent* event)
 
 void REdit::loadFromFile(const QString& path)
 {
-    QFile file(path);
-    // Only a regular file is a document: a folder, a pipe or a device is refused before it is
-    // opened, so that reading never waits for a writer or runs without end.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    // Only a regular file is a document: a folder, a pipe or a device is refused, so that reading
+    // never waits for a writer or runs without end. The file is found by its native bytes.
+    if (!platform::openForReading(file, path))
         throw platform::PlatformError(platform::cannotOpenFile(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -336,11 +339,13 @@ void REdit::saveToFile(const QString& path) const
         if (bad >= 0)
             throw platform::PlatformError(unencodableMessage(text, bad, path));
     }
-    const QFileInfo info(path);
     // A file without any write permission is read-only, also for a user whom the system would
     // let write it (root), as a read-only file is for everyone on Windows.
-    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (info.isDir() || (info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite))))
+    const QByteArray native = platform::nativePath(path);
+    struct stat status;
+    if (::stat(native.constData(), &status) == 0
+        && (S_ISDIR(status.st_mode) || ::access(native.constData(), W_OK) != 0
+            || !(status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))))
         throw platform::PlatformError(platform::cannotCreateFile(path));
     try {
         platform::saveFileBytes(path, bytes);

@@ -9,6 +9,7 @@ namespace {
     struct State {
         QString title;
         bool showMainForm = true;
+        bool hasDisplay = true;
         bool terminated = false;
         int exitCode = 0;
     };
@@ -23,6 +24,8 @@ QString Application::title() { return state().title; }
 void Application::setTitle(const QString& title) { state().title = title; }
 bool Application::showMainForm() { return state().showMainForm; }
 void Application::setShowMainForm(bool show) { state().showMainForm = show; }
+bool Application::hasDisplay() { return state().hasDisplay; }
+void Application::setHasDisplay(bool hasDisplay) { state().hasDisplay = hasDisplay; }
 bool Application::terminated() { return state().terminated; }
 int Application::exitCode() { return state().exitCode; }
 

@@ -16,6 +16,11 @@ public:
     static bool showMainForm();
     static void setShowMainForm(bool show);
 
+    // Whether a window can be seen at all: false where the program runs without a display
+    // (on the offscreen platform), so that nothing waits for a user who cannot see it.
+    static bool hasDisplay();
+    static void setHasDisplay(bool hasDisplay);
+
     // Asks the message loop to end; a request made before the loop runs ends it as it starts.
     static void terminate(int exitCode = 0);
     static bool terminated();

@@ -3,6 +3,7 @@
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/file_names.h"
 
 #include <QApplication>
 
@@ -14,19 +15,20 @@ PlatformError::PlatformError(const QString& message)
 {
 }
 
+// The path as the user reads it: a name that is not UTF-8 shows its Windows-1251 characters.
 QString cannotOpenFile(const QString& path)
 {
-    return QStringLiteral("Cannot open file %1").arg(path);
+    return QStringLiteral("Cannot open file %1").arg(displayPath(path));
 }
 
 QString cannotCreateFile(const QString& path)
 {
-    return QStringLiteral("Cannot create file %1").arg(path);
+    return QStringLiteral("Cannot create file %1").arg(displayPath(path));
 }
 
 QString unableToWriteTo(const QString& path)
 {
-    return QStringLiteral("Unable to write to %1").arg(path);
+    return QStringLiteral("Unable to write to %1").arg(displayPath(path));
 }
 
 void showErrorBox(const QString& message)

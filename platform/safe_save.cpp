@@ -3,6 +3,7 @@
 #include "platform/safe_save.h"
 
 #include "platform/errors.h"
+#include "platform/file_names.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -26,7 +27,7 @@ namespace platform {
 namespace {
 
     // The one place a path becomes the bytes the system takes.
-    QByteArray nativeName(const QString& path) { return QFile::encodeName(path); }
+    QByteArray nativeName(const QString& path) { return nativePath(path); }
 
     QString reasonFor(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 

@@ -1,9 +1,11 @@
 // The command line: a file path joined back from its words, print mode, missing files.
 #include "editor/main_window.h"
 #include "platform/application.h"
+#include "testkit/headless_run.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testkit::Fixture;
@@ -87,6 +89,31 @@ private Q_SLOTS:
         QVERIFY(platform::Application::terminated());
         QVERIFY(!f.form().isVisible());
         QCOMPARE(FName, path);
+    }
+
+    void emptyArgumentIsNoArgument_data()
+    {
+        // Files in the test's folder: "a.txt" and "two b/x.txt".
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::newRow("before /p") << QByteArrayList { "", "/p", "a.txt" };
+        // Joined with one blank, as in normal mode: "two b/x.txt", not "two  b/x.txt".
+        QTest::newRow("between the words of a path")
+            << QByteArrayList { "/p", "two", "", "b/x.txt" };
+    }
+    void emptyArgumentIsNoArgument()
+    {
+        // The real program, in print mode without a display and without a printer: the printer's
+        // error shows that print mode was chosen and the file was found.
+        QFETCH(QByteArrayList, arguments);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("two b"));
+        testkit::writeBytes(dir.filePath("a.txt"), "a");
+        testkit::writeBytes(dir.filePath("two b/x.txt"), "x");
+        const testkit::HeadlessRun run
+            = testkit::runHeadless(arguments, { "CUPS_SERVER=/nonexistent/cups.sock" }, dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains("There is no default printer currently selected"),
+            qPrintable(run.standardError));
     }
 
     void unreadableFileStartsEmpty()

@@ -1,5 +1,6 @@
 // Print mode of the real program: "/p file" prints one job titled with the full path and ends,
 // without a window and without a display.
+#include "testkit/headless_run.h"
 #include "testkit/print_spool.h"
 #include "testkit/testkit.h"
 
@@ -7,8 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
+
+using testkit::nativeName;
+using testkit::runHeadless;
 
 class TestPrintMode : public QObject
 {
@@ -30,46 +37,41 @@ class TestPrintMode : public QObject
         bool active = false;
     };
 
-    struct Run {
-        int exitCode;
-        QString standardError;
-    };
-
-    static Run runTarv(const QStringList& arguments, const QStringList& extraEnvironment = {},
-        const QString& binary = QStringLiteral(TARV_BINARY))
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        for (const QString& entry : extraEnvironment)
-            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
-        process.setProcessEnvironment(environment);
-        process.start(binary, arguments);
-        if (!process.waitForFinished(60000))
-            return { -1, QStringLiteral("timed out") };
-        return { process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()) };
-    }
-
 private Q_SLOTS:
+    void printsWithoutADisplay_data()
+    {
+        QTest::addColumn<QByteArrayList>("words"); // after "/p", relative to the folder
+        QTest::addColumn<QString>("name"); // the file's name as the job title shows it
+        QTest::newRow("blank in the name")
+            << QByteArrayList { "report", "1.txt" } << "report 1.txt";
+        // A name from an old archive, in Windows-1251 bytes.
+        QTest::newRow("name not in UTF-8")
+            << QByteArrayList { "\xf2\xe5\xf1\xf2.txt" } << QStringLiteral("тест.txt");
+    }
     void printsWithoutADisplay()
     {
+        QFETCH(QByteArrayList, words);
+        QFETCH(QString, name);
         if (!testkit::printQueueReady()) {
             if (qEnvironmentVariableIsSet("CI"))
                 QFAIL("no default print queue in CI: scripts/print-queue.sh should have made one");
             QSKIP("no default print queue (run scripts/print-queue.sh as root)");
         }
         QTemporaryDir dir;
-        const QString path = dir.filePath("report 1.txt");
         // "Привет, мир" and a second line, in Windows-1251.
-        testkit::writeBytes(path, "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0\r\nsecond line\r\n");
+        const QByteArray text = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0\r\nsecond line\r\n";
+        const QByteArray file = nativeName(dir.path()) + '/' + words.join(' ');
+        testkit::writeNativeBytes(file, text);
+        // QTemporaryDir cannot remove a name that Qt does not read back.
+        const auto removeFile = qScopeGuard([&] { ::unlink(file.constData()); });
         const int before = testkit::lastPrintJob();
-        const Run run = runTarv({ "/p", dir.filePath("report"), "1.txt" });
+        const QString title = dir.filePath(name);
+        const testkit::HeadlessRun run
+            = runHeadless(QByteArrayList { "/p" } + words, {}, dir.path());
         QCOMPARE(run.exitCode, 0);
-        const std::vector<testkit::PrintedJob> jobs = testkit::printedJobs(before, path);
+        const std::vector<testkit::PrintedJob> jobs = testkit::printedJobs(before, title);
         QCOMPARE(int(jobs.size()), 1);
-        QCOMPARE(jobs[0].title, path);
+        QCOMPARE(jobs[0].title, title);
         QVERIFY2(jobs[0].text.contains(QStringLiteral("Привет, мир")), qPrintable(jobs[0].text));
         QVERIFY(jobs[0].text.contains(QStringLiteral("second line")));
     }
@@ -80,12 +82,40 @@ private Q_SLOTS:
         const QString path = dir.filePath("a.txt");
         testkit::writeBytes(path, "text");
         // A print server that is not there: no default printer.
-        const Run run = runTarv({ "/p", path }, { "CUPS_SERVER=/nonexistent/cups.sock" });
+        const testkit::HeadlessRun run
+            = runHeadless({ "/p", nativeName(path) }, { "CUPS_SERVER=/nonexistent/cups.sock" });
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.standardError.contains("There is no default printer currently selected"),
             qPrintable(run.standardError));
     }
 
+    void nothingToPrintEndsWithTheReason_data()
+    {
+        // In the test's folder: "folder". With a display these show the empty window instead.
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QString>("message"); // "@" stands for the folder
+        QTest::newRow("missing file") << QByteArrayList { "/p",
+            "missing.txt" } << "tarv: cannot print @/missing.txt: No such file or directory\n";
+        QTest::newRow("folder") << QByteArrayList { "/P", "folder" }
+                                << "tarv: cannot print @/folder: Is a directory\n";
+        QTest::newRow("nothing after /p")
+            << QByteArrayList { "/p" }
+            << "tarv: nothing to print: /p needs the name of a file (tarv /p FILE)\n";
+        QTest::newRow("missing file, name not in UTF-8")
+            << QByteArrayList { "/p", "\xf2\xe5\xf1.txt" }
+            << QStringLiteral("tarv: cannot print @/тес.txt: No such file or directory\n");
+    }
+    void nothingToPrintEndsWithTheReason()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        const testkit::HeadlessRun run = runHeadless(arguments, {}, dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.endsWith(message.replace('@', dir.path())),
+            qPrintable(run.standardError));
+    }
     void settingsLeftAsTheyWere_data()
     {
         QTest::addColumn<bool>("printed");
@@ -122,8 +152,8 @@ private Q_SLOTS:
         const QString path = dir.filePath("a.txt");
         testkit::writeBytes(path, "text");
 
-        const Run run = runTarv({ "/p", path },
-            environment + QStringList { "XDG_CONFIG_HOME=" + config }, program + "/tarv");
+        const testkit::HeadlessRun run = runHeadless({ "/p", nativeName(path) },
+            environment + QStringList { "XDG_CONFIG_HOME=" + config }, {}, program + "/tarv");
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(testkit::readBytes(program + "/Tarv.ini"), settings);

@@ -3,6 +3,7 @@
 #include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/dialogs.h"
+#include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "settings/settings_path.h"
 #include "testkit/small_disk.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -603,6 +605,33 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.errors(), QStringList { "Unable to write to " + ini });
         QVERIFY(form.isVisible());
         QCOMPARE(testkit::readBytes(ini), old);
+    }
+
+    void nameNotInUtf8IsOpenedAndSavedInPlace()
+    {
+        // A name from an old archive: "тест.txt" in Windows-1251 bytes, given on the command
+        // line (as the program's start-up decodes it).
+        Fixture f;
+        const QByteArray name = "\xf2\xe5\xf1\xf2.txt";
+        const QByteArray file = QFile::encodeName(f.path(QString())) + '/' + name;
+        testkit::writeNativeBytes(file, "old\r\n");
+        // QTemporaryDir cannot remove a name that Qt does not read back.
+        const auto removeFile = qScopeGuard([&] { ::unlink(file.constData()); });
+        TForm1& form = f.start({ platform::pathFromNative(name) });
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(f.text(), QStringLiteral("old\n"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("тест.txt") + kTitleEnd);
+        QCOMPARE(f.panel(4), " " + f.path(QStringLiteral("тест.txt")));
+        const QStringList entries = listing(f.path(QString()));
+
+        f.type("x");
+        f.key(Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(Changed, quint8(0));
+        QCOMPARE(testkit::readNativeBytes(file), QByteArray("xold\r\n"));
+        QCOMPARE(listing(f.path(QString())).size(), entries.size()); // no other file
+        QCOMPARE(form.windowTitle(), QStringLiteral("тест.txt") + kTitleEnd);
     }
 
     void openFailure_data()

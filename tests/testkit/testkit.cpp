@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
+
 namespace testkit {
 
 QByteArray readBytes(const QString& path)
@@ -26,6 +28,27 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+QByteArray readNativeBytes(const QByteArray& nativePath)
+{
+    QByteArray bytes;
+    if (FILE* file = std::fopen(nativePath.constData(), "rb")) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, qsizetype(got));
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+void writeNativeBytes(const QByteArray& nativePath, const QByteArray& bytes)
+{
+    if (FILE* file = std::fopen(nativePath.constData(), "wb")) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fclose(file);
+    }
 }
 
 Fixture::Fixture()

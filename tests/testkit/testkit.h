@@ -17,6 +17,9 @@ namespace testkit {
 // Reads and writes whole files as bytes.
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
+// The same by a file's native name, which need not be UTF-8 (Qt's file classes would not find it).
+QByteArray readNativeBytes(const QByteArray& nativePath);
+void writeNativeBytes(const QByteArray& nativePath, const QByteArray& bytes);
 
 // One run of the program in miniature: scripted dialogs, a temporary folder that is also the
 // current folder and holds the settings file and the state folder ("state/tarv", where an

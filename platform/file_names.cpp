@@ -1,0 +1,163 @@
+// Native file names: the escape of bytes that are not UTF-8, and the file operations on them.
+#include "platform/file_names.h"
+
+#include "platform/cp1251.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+    constexpr char16_t kEscapeBase = 0xDC00;
+
+    bool isEscapedByte(QStringView text, qsizetype i)
+    {
+        const char16_t c = text[i].unicode();
+        // A low surrogate right after a high one is half of a real character.
+        return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF
+            && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
+    }
+
+    // The length of the well-formed UTF-8 sequence at the start of bytes (lead byte 0x80 or
+    // above), or 0 where it is not one: overlong forms, surrogates and values above U+10FFFF
+    // are not, as the Unicode standard's table of well-formed sequences says.
+    qsizetype sequenceLength(const unsigned char* bytes, qsizetype available)
+    {
+        const unsigned char lead = bytes[0];
+        qsizetype length = 0;
+        unsigned char secondMin = 0x80;
+        unsigned char secondMax = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                secondMin = 0xA0;
+            else if (lead == 0xED)
+                secondMax = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                secondMin = 0x90;
+            else if (lead == 0xF4)
+                secondMax = 0x8F;
+        }
+        if (length == 0 || available < length || bytes[1] < secondMin || bytes[1] > secondMax)
+            return 0;
+        for (qsizetype i = 2; i < length; ++i) {
+            if (bytes[i] < 0x80 || bytes[i] > 0xBF)
+                return 0;
+        }
+        return length;
+    }
+
+}
+
+QString pathFromNative(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    QString path;
+    path.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        if (data[i] < 0x80) {
+            path += QLatin1Char(char(data[i]));
+            ++i;
+            continue;
+        }
+        const qsizetype length = sequenceLength(data + i, size - i);
+        if (length == 0) {
+            path += QChar(char16_t(kEscapeBase + data[i]));
+            ++i;
+            continue;
+        }
+        path += QString::fromUtf8(bytes.sliced(i, length));
+        i += length;
+    }
+    return path;
+}
+
+QByteArray nativePath(QStringView path)
+{
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!isEscapedByte(path, i))
+            continue;
+        bytes += path.sliced(runStart, i - runStart).toUtf8();
+        bytes += char(path[i].unicode() - kEscapeBase);
+        runStart = i + 1;
+    }
+    bytes += path.sliced(runStart).toUtf8();
+    return bytes;
+}
+
+QString displayPath(QStringView path)
+{
+    QString shown = path.toString();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (isEscapedByte(shown, i)) {
+            const char byte = char(shown[i].unicode() - kEscapeBase);
+            shown[i] = decodeCp1251(QByteArrayView(&byte, 1)).at(0);
+        }
+    }
+    return shown;
+}
+
+QString absolutePath(const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    // The current folder may itself have a name that is not UTF-8.
+    const std::unique_ptr<char, decltype(&std::free)> current(getcwd(nullptr, 0), &std::free);
+    const QString folder = current ? pathFromNative(current.get()) : QDir::currentPath();
+    return QDir::cleanPath(folder + QLatin1Char('/') + path);
+}
+
+bool isRegularFile(const QString& path, QString* reason)
+{
+    struct stat status {
+    };
+    if (::stat(nativePath(path).constData(), &status) != 0) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (S_ISREG(status.st_mode))
+        return true;
+    if (reason) {
+        *reason = S_ISDIR(status.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                          : QStringLiteral("Not a regular file");
+    }
+    return false;
+}
+
+bool openForReading(QFile& file, const QString& path)
+{
+    // Not blocking: opening a pipe for reading would otherwise wait for a writer.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat status {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::fcntl(fd, F_SETFL, O_RDONLY) != 0
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform
