@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QtMath>
 
 namespace {
 const QString kMaximize = QStringLiteral("Развернуть");
@@ -76,7 +77,11 @@ void TForm1::N_ResizeClick()
     Lab_Resize->setFont(REdit->fontValue().toQFont());
     Lab_Resize->setText(QStringLiteral("1234567890").repeated(7));
     Lab_Resize->adjustSize();
-    resize(platform::scrollBarWidth() + Lab_Resize->width() + 2 * platform::edgeThickness() + 1,
+    // Our editing area also keeps a margin around the text inside its edges: counted too, so
+    // that seventy characters show whole with word wrap on.
+    const int textMargins = qCeil(2 * REdit->document()->documentMargin());
+    resize(platform::scrollBarWidth() + Lab_Resize->width() + 2 * platform::edgeThickness() + 1
+            + textMargins,
         height());
 }
 

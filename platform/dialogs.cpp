@@ -131,6 +131,16 @@ namespace {
             QFont shown = preset;
             if (!QFontDatabase::hasFamily(preset.family()))
                 shown.setFamily(QFontInfo(preset).family());
+            // The dialog finds the style by its name, and faces name their styles differently
+            // ("Book", "Regular", "Roman"): without the face's own name it would show another.
+            for (const QString& style : QFontDatabase::styles(shown.family())) {
+                // An oblique style is italic here too.
+                const QFont candidate = QFontDatabase::font(shown.family(), style, 12);
+                if (candidate.italic() == shown.italic() && candidate.bold() == shown.bold()) {
+                    shown.setStyleName(style);
+                    break;
+                }
+            }
             QFontDialog dialog(shown, owner);
             dialog.setOption(QFontDialog::DontUseNativeDialog);
             // No effects: the text's colour, underline and strike-out are not this dialog's.

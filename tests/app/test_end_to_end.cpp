@@ -168,7 +168,7 @@ private Q_SLOTS:
         const QFont font(QStringLiteral("DejaVu Sans Mono"), 10);
         const int width = platform::scrollBarWidth()
             + qCeil(QFontMetricsF(font).horizontalAdvance(QString("1234567890").repeated(7)))
-            + 2 * platform::edgeThickness() + 1;
+            + 2 * platform::edgeThickness() + 1 + 2 * 2; // and the text's margins inside the edges
         QTRY_COMPARE_WITH_TIMEOUT(
             geometry(window, m_display), QString("100,80 %1x500").arg(width), 10000);
         run("xdotool", { "key", "Escape" }, m_display);

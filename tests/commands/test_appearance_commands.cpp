@@ -247,7 +247,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("fixed pitch") << QByteArray("FontEd=DejaVu Sans Mono,10,,0,clRed,204\r\n");
         QTest::newRow("proportional, bold")
-            << QByteArray("FontEd=DejaVu Serif,15,B,0,clRed,204\r\nWordWrap=1\r\n");
+            << QByteArray("FontEd=DejaVu Serif,15,B,0,clRed,204\r\n");
         QTest::newRow("proportional, narrow digits")
             << QByteArray("FontEd=Nimbus Sans Narrow,20,,0,clRed,204\r\n");
     }
@@ -255,15 +255,23 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, stored);
         Fixture f;
-        TForm1& form = startWithSettings(f, stored + "PosSize=[100,50,1100,650]\r\n");
+        // Seventy characters and a line break, then one more character.
+        const QByteArray line = QByteArray("1234567890").repeated(7);
+        TForm1& form = startWithSettings(f, stored + "PosSize=[100,50,1100,650]\r\nWordWrap=1\r\n",
+            { f.write("a.txt", line + "\r\n" + line + "1") });
         const QRect before(form.pos(), form.size());
         f.key(Qt::Key_R, Qt::AltModifier);
+        // A standard line shows whole, even with word wrap on; a longer one does not.
+        QTRY_COMPARE(form.REdit->viewport()->width(),
+            form.width() - platform::scrollBarWidth() - 2 * platform::edgeThickness());
+        QCOMPARE(form.REdit->lineCount(), 3);
 
         // The width of the seventy digits as one run of text in the editor's font, whole pixels.
         const int digits = qCeil(QFontMetricsF(form.REdit->font())
                                      .horizontalAdvance(QStringLiteral("1234567890").repeated(7)));
-        QCOMPARE(
-            form.width(), platform::scrollBarWidth() + digits + 2 * platform::edgeThickness() + 1);
+        const int textMargins = 2 * 2; // the editor keeps 2 pixels around the text
+        QCOMPARE(form.width(),
+            platform::scrollBarWidth() + digits + 2 * platform::edgeThickness() + 1 + textMargins);
         QCOMPARE(form.x(), before.x());
         QCOMPARE(form.y(), before.y());
         QCOMPARE(form.height(), before.height());

@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -38,7 +39,16 @@ template <typename T> void answer(std::function<void(T&)> act)
 class TestChoiceDialogs : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_config;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The toolkit's dialogs keep their history and custom colours in the user's
+        // configuration folder: the test's own, not the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
     void fontDialogOffersNoEffectsAndTellsTheScript()
     {
         QFont preset(QStringLiteral("Fixedsys"), 13);
