@@ -55,9 +55,11 @@ private Q_SLOTS:
         preset.setStyleHint(QFont::TypeWriter);
         preset.setUnderline(true);
         QString shownFamily;
+        bool shownItalic = true;
         bool effectsShown = true;
         answer<QFontDialog>([&](QFontDialog& dialog) {
             shownFamily = dialog.currentFont().family();
+            shownItalic = dialog.currentFont().italic();
             effectsShown = false;
             for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
                 effectsShown = effectsShown || box->isVisibleTo(&dialog);
@@ -69,6 +71,8 @@ private Q_SLOTS:
             = platform::dialogs().chooseFont(nullptr, preset);
         // A face this desktop lacks is shown as the face the text is drawn in.
         QCOMPARE(shownFamily, QFontInfo(preset).family());
+        // In its own upright style, whatever the face calls it ("Book" beside "Oblique").
+        QVERIFY(!shownItalic);
         QVERIFY(!effectsShown);
         QVERIFY(choice);
         QCOMPARE(choice->font.family(), QStringLiteral("DejaVu Serif"));
