@@ -1,19 +1,26 @@
 // The real dialogs of the seam, on Qt's own dialogs.
 #include "platform/dialogs.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <vector>
 
 namespace platform {
 
@@ -121,23 +128,101 @@ namespace {
             return true;
         }
 
-        std::optional<QFont> chooseFont(QWidget* owner, const QFont& preset) override
+        std::optional<FontChoice> chooseFont(QWidget* owner, const QFont& preset) override
         {
-            bool ok = false;
-            const QFont font = QFontDialog::getFont(&ok, preset, owner);
-            return ok ? std::optional<QFont>(font) : std::nullopt;
+            // A stored face this desktop lacks is shown as the face the text is drawn in.
+            QFont shown = preset;
+            if (!QFontDatabase::hasFamily(preset.family()))
+                shown.setFamily(QFontInfo(preset).family());
+            // The dialog finds the style by its name, and faces name their styles differently
+            // ("Book", "Regular", "Roman"): without the face's own name it would show another.
+            for (const QString& style : QFontDatabase::styles(shown.family())) {
+                // An oblique style is italic here too.
+                const QFont candidate = QFontDatabase::font(shown.family(), style, 12);
+                if (candidate.italic() == shown.italic() && candidate.bold() == shown.bold()) {
+                    shown.setStyleName(style);
+                    break;
+                }
+            }
+            QFontDialog dialog(shown, owner);
+            dialog.setOption(QFontDialog::DontUseNativeDialog);
+            // No effects: the text's colour, underline and strike-out are not this dialog's.
+            for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+                if (box->findChild<QCheckBox*>())
+                    box->hide();
+            }
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            // The script list holds the writing systems in their order, "Any" first.
+            const auto* scripts = dialog.findChild<QComboBox*>();
+            const int script = scripts ? scripts->currentIndex() : 0;
+            return FontChoice { dialog.selectedFont(),
+                script > 0 && script < QFontDatabase::WritingSystemsCount
+                    ? QFontDatabase::WritingSystem(script)
+                    : QFontDatabase::Any };
         }
 
         std::optional<QColor> chooseColor(QWidget* owner, const QColor& preset) override
         {
-            const QColor color = QColorDialog::getColor(preset, owner);
-            return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+            QColorDialog dialog(preset, owner);
+            dialog.setOption(QColorDialog::DontUseNativeDialog);
+            // Custom colours are kept for the run only when the use that defined them ends
+            // with OK.
+            std::vector<QColor> custom(size_t(QColorDialog::customCount()));
+            for (int i = 0; i < QColorDialog::customCount(); ++i)
+                custom[size_t(i)] = QColorDialog::customColor(i);
+            if (dialog.exec() != QDialog::Accepted) {
+                for (int i = 0; i < QColorDialog::customCount(); ++i)
+                    QColorDialog::setCustomColor(i, custom[size_t(i)]);
+                return std::nullopt;
+            }
+            QColor chosen = dialog.selectedColor();
+            chosen.setAlpha(255);
+            return chosen;
         }
 
         std::optional<QString> chooseFolder(QWidget* owner, const QString& title) override
         {
-            const QString folder = QFileDialog::getExistingDirectory(owner, title);
-            return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+            QFileDialog dialog(owner, QStringLiteral("Обзор папок"), QDir::homePath());
+            dialog.setObjectName(QStringLiteral("FolderD"));
+            dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setAccessibleDescription(title);
+            showTitleAbove(dialog, title);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return std::nullopt;
+            return dialog.selectedFiles().constFirst();
+        }
+
+    private:
+        // The title of the folder dialog is a text of several lines above the folders, where
+        // the window's caption could show only one.
+        static void showTitleAbove(QFileDialog& dialog, const QString& title)
+        {
+            auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+            auto* label = new QLabel(title, &dialog);
+            label->setObjectName(QStringLiteral("title"));
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            if (!grid) {
+                dialog.setWindowTitle(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                return;
+            }
+            // The dialog's own rows move one down to make room at the top.
+            struct Cell {
+                QLayoutItem* item;
+                int row, column, rows, columns;
+            };
+            std::vector<Cell> cells;
+            while (grid->count() > 0) {
+                Cell cell {};
+                grid->getItemPosition(0, &cell.row, &cell.column, &cell.rows, &cell.columns);
+                cell.item = grid->takeAt(0);
+                cells.push_back(cell);
+            }
+            grid->addWidget(label, 0, 0, 1, -1);
+            for (const Cell& cell : cells)
+                grid->addItem(cell.item, cell.row + 1, cell.column, cell.rows, cell.columns);
         }
     };
 

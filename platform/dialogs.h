@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QString>
 #include <optional>
 
@@ -19,6 +20,12 @@ struct FileDialogRequest {
     QString fileName; // the name box's preset text
     QString filter; // in the form "Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*"
     QString defaultExtension; // added to a chosen name that has none; empty for none
+};
+
+// What the font dialog gives on OK.
+struct FontChoice {
+    QFont font; // face, style and size; the dialog offers no effects
+    QFontDatabase::WritingSystem script = QFontDatabase::Any; // Any unless the user chose one
 };
 
 class Dialogs
@@ -45,8 +52,13 @@ public:
     virtual bool print(QWidget* owner, QPrinter& printer) = 0;
     virtual bool printerSetup(QWidget* owner, QPrinter& printer) = 0;
 
-    virtual std::optional<QFont> chooseFont(QWidget* owner, const QFont& preset) = 0;
+    // The font dialog, preset with a font; it offers face, style, size and script, no effects.
+    virtual std::optional<FontChoice> chooseFont(QWidget* owner, const QFont& preset) = 0;
+    // The colour dialog, preset with a colour; the custom colours defined in a use ended with OK
+    // stay for the next use in this run.
     virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& preset) = 0;
+    // The folder dialog: only folders can be chosen; the title is shown above the folders and
+    // may hold line breaks. The chosen folder's full path.
     virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title) = 0;
 };
 

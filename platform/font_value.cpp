@@ -32,4 +32,37 @@ void FontValue::takeFrom(const QFont& font)
     strikeOut = font.strikeOut();
 }
 
+int charsetOf(QFontDatabase::WritingSystem script)
+{
+    // The character sets of the other desktop's fonts, by the script they were made for.
+    switch (script) {
+    case QFontDatabase::Latin:
+        return 0;
+    case QFontDatabase::Symbol:
+        return 2;
+    case QFontDatabase::Japanese:
+        return 128;
+    case QFontDatabase::Korean:
+        return 129;
+    case QFontDatabase::SimplifiedChinese:
+        return 134;
+    case QFontDatabase::TraditionalChinese:
+        return 136;
+    case QFontDatabase::Greek:
+        return 161;
+    case QFontDatabase::Vietnamese:
+        return 163;
+    case QFontDatabase::Hebrew:
+        return 177;
+    case QFontDatabase::Arabic:
+        return 178;
+    case QFontDatabase::Cyrillic:
+        return 204;
+    case QFontDatabase::Thai:
+        return 222;
+    default:
+        return -1;
+    }
+}
+
 } // namespace platform

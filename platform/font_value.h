@@ -5,6 +5,7 @@
 #include "platform/colors.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QString>
 
 namespace platform {
@@ -30,5 +31,9 @@ struct FontValue {
     // character set stay as they were.
     void takeFrom(const QFont& font);
 };
+
+// The character set number that stands for a script (204 for Cyrillic, 0 for Latin), or -1
+// where the script has none, "Any" included.
+int charsetOf(QFontDatabase::WritingSystem script);
 
 } // namespace platform

@@ -1,13 +1,17 @@
 // The built program on a real X server: start with a file, type, save, close; then the bytes on
-// disk and the settings file.
+// disk and the settings file. The standard line length resizes the real window.
+#include "platform/system_metrics.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 
 namespace {
 
@@ -23,6 +27,14 @@ QString run(const QString& program, const QStringList& arguments, const QString&
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// "x,y" and "WxH" of a window, as xdotool tells them.
+QString geometry(const QString& window, const QString& display)
+{
+    const QString text = run("xdotool", { "getwindowgeometry", window }, display);
+    return text.section("Position: ", 1).section(' ', 0, 0) + ' '
+        + text.section("Geometry: ", 1).section('\n', 0, 0);
 }
 
 } // namespace
@@ -130,7 +142,42 @@ private Q_SLOTS:
         QCOMPARE(tarv.exitCode(), 0);
         QVERIFY(QFile::exists(dir.filePath("bin/Tarv.ini")));
     }
+
+    void standardLineLengthResizesTheWindow()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("bin");
+        const QString binary = dir.filePath("bin/tarv");
+        QVERIFY(QFile::copy(QStringLiteral(TARV_BINARY), binary));
+        testkit::writeBytes(dir.filePath("bin/Tarv.ini"),
+            "[Option]\r\nPosSize=[100,80,900,580]\r\n"
+            "FontEd=DejaVu Sans Mono,10,,0,clWindowText,204\r\n");
+
+        QProcess tarv;
+        start(tarv, binary, dir.path(), {});
+        QVERIFY(tarv.waitForStarted());
+        const QString window
+            = run("xdotool", { "search", "--sync", "--name", "^NoName - Tarvel" }, m_display)
+                  .section('\n', 0, 0);
+        QVERIFY2(!window.isEmpty(), "the window did not appear");
+        // No window manager here: the window has no frame, its bounds are its client area's.
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(window, m_display), QString("100,80 800x500"), 10000);
+
+        run("xdotool", { "windowfocus", "--sync", window }, m_display);
+        run("xdotool", { "key", "alt+r" }, m_display);
+        const QFont font(QStringLiteral("DejaVu Sans Mono"), 10);
+        const int width = platform::scrollBarWidth()
+            + qCeil(QFontMetricsF(font).horizontalAdvance(QString("1234567890").repeated(7)))
+            + 2 * platform::edgeThickness() + 1 + 2 * 2; // and the text's margins inside the edges
+        QTRY_COMPARE_WITH_TIMEOUT(
+            geometry(window, m_display), QString("100,80 %1x500").arg(width), 10000);
+        run("xdotool", { "key", "Escape" }, m_display);
+        QVERIFY2(tarv.waitForFinished(10000), "Esc did not end the program");
+        QVERIFY(testkit::readBytes(dir.filePath("bin/Tarv.ini"))
+                    .contains(QStringLiteral("PosSize=[100,80,%1,580]").arg(100 + width).toUtf8()));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+// The test's own measurements run on the offscreen platform; the program runs on the X server.
+QTEST_MAIN(TestEndToEnd)
 #include "test_end_to_end.moc"

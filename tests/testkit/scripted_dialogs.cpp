@@ -73,10 +73,10 @@ bool ScriptedDialogs::printerSetup(QWidget*, QPrinter&)
     return take(prints, false);
 }
 
-std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& preset)
+std::optional<platform::FontChoice> ScriptedDialogs::chooseFont(QWidget*, const QFont& preset)
 {
     requests.push_back({ Kind::Font, {}, {}, {}, preset, {} });
-    return take(fonts, std::optional<QFont>());
+    return take(fonts, std::optional<platform::FontChoice>());
 }
 
 std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor& preset)

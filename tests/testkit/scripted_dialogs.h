@@ -35,7 +35,7 @@ public:
     std::deque<platform::MessageAnswer> answers;
     std::deque<std::optional<QString>> files;
     std::deque<bool> prints;
-    std::deque<std::optional<QFont>> fonts;
+    std::deque<std::optional<platform::FontChoice>> fonts;
     std::deque<std::optional<QColor>> colors;
     std::deque<std::optional<QString>> folders;
 
@@ -54,7 +54,7 @@ public:
         QWidget* owner, const platform::FileDialogRequest& request) override;
     bool print(QWidget* owner, QPrinter& printer) override;
     bool printerSetup(QWidget* owner, QPrinter& printer) override;
-    std::optional<QFont> chooseFont(QWidget* owner, const QFont& preset) override;
+    std::optional<platform::FontChoice> chooseFont(QWidget* owner, const QFont& preset) override;
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& preset) override;
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title) override;
 

@@ -1,0 +1,134 @@
+// The real font, colour and folder dialogs of the dialog seam, answered as a user would.
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Answers the next modal dialog of type T once it shows.
+template <typename T> void answer(std::function<void(T&)> act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestChoiceDialogs : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The toolkit's dialogs keep their history and custom colours in the user's
+        // configuration folder: the test's own, not the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
+    void fontDialogOffersNoEffectsAndTellsTheScript()
+    {
+        QFont preset(QStringLiteral("Fixedsys"), 13);
+        preset.setStyleHint(QFont::TypeWriter);
+        preset.setUnderline(true);
+        QString shownFamily;
+        bool shownItalic = true;
+        bool effectsShown = true;
+        answer<QFontDialog>([&](QFontDialog& dialog) {
+            shownFamily = dialog.currentFont().family();
+            shownItalic = dialog.currentFont().italic();
+            effectsShown = false;
+            for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
+                effectsShown = effectsShown || box->isVisibleTo(&dialog);
+            dialog.findChild<QComboBox*>()->setCurrentIndex(int(QFontDatabase::Greek));
+            dialog.setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 15));
+            dialog.accept();
+        });
+        const std::optional<platform::FontChoice> choice
+            = platform::dialogs().chooseFont(nullptr, preset);
+        // A face this desktop lacks is shown as the face the text is drawn in.
+        QCOMPARE(shownFamily, QFontInfo(preset).family());
+        // In its own upright style, whatever the face calls it ("Book" beside "Oblique").
+        QVERIFY(!shownItalic);
+        QVERIFY(!effectsShown);
+        QVERIFY(choice);
+        QCOMPARE(choice->font.family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(choice->font.pointSize(), 15);
+        QCOMPARE(choice->script, QFontDatabase::Greek);
+
+        answer<QFontDialog>([](QFontDialog& dialog) { dialog.reject(); });
+        QVERIFY(!platform::dialogs().chooseFont(nullptr, preset));
+    }
+
+    void colourDialogKeepsCustomColoursOfUsesEndedWithOk()
+    {
+        const QColor before = QColorDialog::customColor(0);
+        const QColor red(Qt::red), teal(0, 0x80, 0x80);
+        // A custom colour defined in a cancelled use is gone.
+        answer<QColorDialog>([&](QColorDialog& dialog) {
+            QCOMPARE(dialog.currentColor(), teal);
+            QColorDialog::setCustomColor(0, red);
+            dialog.reject();
+        });
+        QVERIFY(!platform::dialogs().chooseColor(nullptr, teal));
+        QCOMPARE(QColorDialog::customColor(0), before);
+        // One defined in a use ended with OK stays for the next use.
+        answer<QColorDialog>([&](QColorDialog& dialog) {
+            QColorDialog::setCustomColor(0, red);
+            dialog.setCurrentColor(red);
+            dialog.accept();
+        });
+        QCOMPARE(platform::dialogs().chooseColor(nullptr, teal), std::optional(red));
+        QCOMPARE(QColorDialog::customColor(0), red);
+    }
+
+    void folderDialogShowsItsTitleAndChoosesFoldersOnly()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("docs")));
+        const QString folder = dir.filePath(QStringLiteral("docs"));
+        const QString title = QStringLiteral("Текущая папка документов:\n\"/x\".");
+        QString shownTitle;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        answer<QFileDialog>([&](QFileDialog& dialog) {
+            shownTitle = dialog.findChild<QLabel*>(QStringLiteral("title"))->text();
+            mode = dialog.fileMode();
+            QVERIFY(dialog.testOption(QFileDialog::ShowDirsOnly));
+            dialog.setDirectory(dir.path());
+            dialog.selectFile(folder);
+            static_cast<QDialog&>(dialog).accept();
+        });
+        QCOMPARE(platform::dialogs().chooseFolder(nullptr, title), std::optional(folder));
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(mode, QFileDialog::Directory);
+
+        answer<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+        QVERIFY(!platform::dialogs().chooseFolder(nullptr, title));
+    }
+};
+
+QTEST_MAIN(TestChoiceDialogs)
+#include "test_choice_dialogs.moc"
