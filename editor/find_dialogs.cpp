@@ -232,6 +232,7 @@ void SearchDialogs::openFind(const QString& text)
     if (!text.isEmpty())
         m_find->setFindText(text);
     m_find->showDialog();
+    moveOffSelection(*m_find);
 }
 
 void SearchDialogs::openReplace(const QString& text, const QString& replacement)
@@ -251,6 +252,7 @@ void SearchDialogs::openReplace(const QString& text, const QString& replacement)
     if (!replacement.isEmpty())
         m_replace->setReplacementText(replacement);
     m_replace->showDialog();
+    moveOffSelection(*m_replace);
 }
 
 void SearchDialogs::findNext()
@@ -360,6 +362,15 @@ void SearchDialogs::moveOff(QWidget& dialog, const textsearch::TextMatch& match)
     const bool above = text.top() - screen.top() > screen.bottom() - text.bottom();
     const int top = above ? text.top() - kGap - frame.height() : text.bottom() + 1 + kGap;
     dialog.move(frame.left(), qBound(screen.top(), top, screen.bottom() + 1 - frame.height()));
+}
+
+void SearchDialogs::moveOffSelection(QWidget& dialog) const
+{
+    // The text the dialog was opened with stays in sight.
+    const QTextCursor selection = m_edit.textCursor();
+    if (selection.hasSelection())
+        moveOff(dialog,
+            { selection.selectionStart(), selection.selectionEnd() - selection.selectionStart() });
 }
 
 void SearchDialogs::placeFirst(QWidget& dialog) const

@@ -112,6 +112,7 @@ private:
     void select(const textsearch::TextMatch& match);
     // Where the dialog covers the text at `match`, it moves up or down, keeping its left edge.
     void moveOff(QWidget& dialog, const textsearch::TextMatch& match) const;
+    void moveOffSelection(QWidget& dialog) const;
     void placeFirst(QWidget& dialog) const;
     QString replacement() const;
 
