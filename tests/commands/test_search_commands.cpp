@@ -407,6 +407,10 @@ private Q_SLOTS:
         match.moveTopLeft(form.REdit->viewport()->mapToGlobal(match.topLeft()));
         QVERIFY(!find->frameGeometry().intersects(match));
         QCOMPARE(find->frameGeometry().left(), left);
+        // Opened again over the selected text, it moves off it too.
+        find->move(bottom.x(), match.top() - find->frameGeometry().height() / 2);
+        form.N_FindClick();
+        QVERIFY(!find->frameGeometry().intersects(match));
     }
 };
 
