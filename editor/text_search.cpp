@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <vector>
 
 namespace textsearch {
 
@@ -44,6 +45,16 @@ namespace {
             , m_case(options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)
             , m_wholeWord(options.wholeWord)
         {
+            // Without "match case", every character that folds like the first one starts a
+            // candidate: a plain scan for these few is several times faster than folding the
+            // whole text as it goes.
+            if (m_case == Qt::CaseInsensitive && !what.isEmpty() && !what[0].isSurrogate()) {
+                const char32_t folded = QChar::toCaseFolded(char32_t(what[0].unicode()));
+                for (char32_t c = 0; c < 0x10000; ++c) {
+                    if (!QChar::isSurrogate(c) && QChar::toCaseFolded(c) == folded)
+                        m_firsts.push_back(char16_t(c));
+                }
+            }
         }
 
         // A text that holds a line break can never be found.
@@ -57,8 +68,7 @@ namespace {
         // The first match that starts at or after `from`, or -1.
         qsizetype next(QStringView text, qsizetype from) const
         {
-            for (qsizetype at = text.indexOf(m_what, from, m_case); at >= 0;
-                 at = text.indexOf(m_what, at + 1, m_case)) {
+            for (qsizetype at = indexOf(text, from); at >= 0; at = indexOf(text, at + 1)) {
                 if (isWhole(text, at))
                     return at;
             }
@@ -80,6 +90,21 @@ namespace {
         }
 
     private:
+        qsizetype indexOf(QStringView text, qsizetype from) const
+        {
+            if (m_firsts.empty())
+                return text.indexOf(m_what, from, m_case);
+            const qsizetype last = text.size() - m_what.size();
+            const char16_t* data = text.utf16();
+            for (qsizetype at = from; at <= last; ++at) {
+                const char16_t c = data[at];
+                if (std::find(m_firsts.begin(), m_firsts.end(), c) != m_firsts.end()
+                    && text.sliced(at, m_what.size()).compare(m_what, Qt::CaseInsensitive) == 0)
+                    return at;
+            }
+            return -1;
+        }
+
         bool isWhole(QStringView text, qsizetype at) const
         {
             if (!m_wholeWord)
@@ -92,6 +117,7 @@ namespace {
         QStringView m_what;
         Qt::CaseSensitivity m_case;
         bool m_wholeWord;
+        std::vector<char16_t> m_firsts; // the characters that fold like the first one
     };
 
 } // namespace

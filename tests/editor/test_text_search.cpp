@@ -59,6 +59,8 @@ private Q_SLOTS:
                                               << "привет" << 0 << "c" << -1;
         QTest::newRow("Ё found by ё") << "ель ЁЛКА"
                                       << "ёлка" << 0 << "" << 4;
+        QTest::newRow("the Kelvin sign folds like k")
+            << QStringLiteral("x \u212Aelvin") << "kELVIN" << 0 << "" << 2;
         QTest::newRow("match case skips another case") << "Abc abc"
                                                        << "abc" << 0 << "c" << 4;
         QTest::newRow("whole word, not inside") << "cabc abc"
