@@ -1,14 +1,20 @@
-// Benchmarks of the main window on large files, offscreen: load, statistics, typing, resize, save.
+// Benchmarks of the main window on large files, offscreen: load, statistics, typing, resize, save,
+// search and replace.
 // The files come from bench/make_files.py (TARV_BENCH_FILES or bench/files).
+#include "editor/find_dialogs.h"
 #include "editor/main_window.h"
 #include "editor/redit.h"
+#include "platform/beep.h"
 #include "platform/status_bar.h"
 #include "settings/settings_path.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QThread>
@@ -186,6 +192,77 @@ void BM_Save(benchmark::State& state, const char* name)
         state.SkipWithError("the saved file differs in size");
 }
 
+void putCaretAtStart(TForm1& form)
+{
+    QTextCursor cursor = form.REdit->textCursor();
+    cursor.setPosition(0);
+    form.REdit->setTextCursor(cursor);
+}
+
+// Find Next in the find dialog for a text that does not occur, from the start: the whole text
+// is searched, and the search ends with the beep.
+void BM_FindNone(benchmark::State& state, const char* name, bool matchCase)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    waitUntilWhole(*form);
+    form->N_FindClick();
+    auto* dialog = form->findChild<FindDialog*>();
+    dialog->findChild<QLineEdit*>(QStringLiteral("FindWhat"))->setText(QStringLiteral("Ёлкин"));
+    dialog->findChild<QCheckBox*>(QStringLiteral("MatchCase"))->setChecked(matchCase);
+    auto* findNext = dialog->findChild<QPushButton*>(QStringLiteral("FindNext"));
+    platform::setBeepCountingForTesting(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        putCaretAtStart(*form);
+        state.ResumeTiming();
+        findNext->click();
+    }
+    if (platform::beepCount() != int(state.iterations()))
+        state.SkipWithError("the search found something, or did not beep");
+    platform::setBeepCountingForTesting(false);
+}
+
+// Replace All of a frequent text from the start, the replacement holding the search text; then
+// the text is checked and one undo must give back the text as it was.
+void BM_ReplaceAll(benchmark::State& state, const char* name)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    waitUntilWhole(*form);
+    const QString what = QStringLiteral("на");
+    const QString with = QStringLiteral("наш");
+    const QString original = form->REdit->wholeText();
+    const QString expected = QString(original).replace(what, with, Qt::CaseInsensitive);
+    form->N_ReplaceClick();
+    auto* dialog = form->findChild<ReplaceDialog*>();
+    dialog->findChild<QLineEdit*>(QStringLiteral("FindWhat"))->setText(what);
+    dialog->findChild<QLineEdit*>(QStringLiteral("ReplaceWith"))->setText(with);
+    auto* replaceAll = dialog->findChild<QPushButton*>(QStringLiteral("ReplaceAll"));
+    double undo = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        putCaretAtStart(*form);
+        state.ResumeTiming();
+        replaceAll->click();
+        state.PauseTiming();
+        if (form->REdit->wholeText() != expected)
+            state.SkipWithError("Replace All left another text");
+        QElapsedTimer timer;
+        timer.start();
+        form->N_UndoClick();
+        undo += double(timer.nsecsElapsed()) / 1e6;
+        if (form->REdit->wholeText() != original)
+            state.SkipWithError("one undo did not give the text back");
+        state.ResumeTiming();
+    }
+    state.counters["replaced"]
+        = double((expected.size() - original.size()) / (with.size() - what.size()));
+    state.counters["undo_ms"] = undo / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Load, 1mb, "text_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -218,6 +295,15 @@ BENCHMARK_CAPTURE(BM_Type, line_8mb_wrap_on, "line_8mb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Resize, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(BM_FindNone, 100mb_any_case, "text_100mb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_FindNone, 100mb_match_case, "text_100mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReplaceAll, 16mb, "text_16mb.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Save, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 // The built program on a real X server: start with a file, type, save, close; then the bytes on
-// disk and the settings file. The standard line length resizes the real window.
+// disk and the settings file. The standard line length resizes the real window; a search
+// through the find dialog moves the selection.
 #include "platform/system_metrics.h"
 #include "testkit/testkit.h"
 
@@ -175,6 +176,40 @@ private Q_SLOTS:
         QVERIFY2(tarv.waitForFinished(10000), "Esc did not end the program");
         QVERIFY(testkit::readBytes(dir.filePath("bin/Tarv.ini"))
                     .contains(QStringLiteral("PosSize=[100,80,%1,580]").arg(100 + width).toUtf8()));
+    }
+
+    // Ctrl+F, a text typed into the find dialog and Enter select the match: a letter typed in
+    // the editor afterwards replaces it.
+    void findMovesTheSelection()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("bin");
+        const QString binary = dir.filePath("bin/tarv");
+        QVERIFY(QFile::copy(QStringLiteral(TARV_BINARY), binary));
+        const QString document = dir.filePath("find.txt");
+        testkit::writeBytes(document, "abc xyz abc\r\n");
+        QProcess tarv;
+        start(tarv, binary, dir.path(), { "find.txt" });
+        QVERIFY(tarv.waitForStarted());
+        const QString window
+            = run("xdotool", { "search", "--sync", "--name", "^find\\.txt - Tarvel" }, m_display)
+                  .section('\n', 0, 0);
+        QVERIFY2(!window.isEmpty(), "the window did not appear");
+        run("xdotool", { "windowfocus", "--sync", window }, m_display);
+        run("xdotool", { "key", "ctrl+f" }, m_display);
+        const QString dialog
+            = run("xdotool", { "search", "--sync", "--name", "^Найти$" }, m_display)
+                  .section('\n', 0, 0);
+        QVERIFY2(!dialog.isEmpty(), "the find dialog did not appear");
+        run("xdotool", { "windowfocus", "--sync", dialog }, m_display);
+        run("xdotool", { "type", "--delay", "20", "xyz" }, m_display);
+        run("xdotool", { "key", "Return", "Escape" }, m_display);
+        run("xdotool", { "windowfocus", "--sync", window }, m_display);
+        run("xdotool", { "type", "--delay", "20", "Q" }, m_display);
+        run("xdotool", { "key", "ctrl+s" }, m_display);
+        QTRY_COMPARE_WITH_TIMEOUT(testkit::readBytes(document), QByteArray("abc Q abc\r\n"), 10000);
+        run("xdotool", { "key", "Escape" }, m_display);
+        QVERIFY2(tarv.waitForFinished(10000), "Esc did not end the program");
     }
 };
 

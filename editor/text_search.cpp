@@ -1,0 +1,188 @@
+// Finding and replacing text in a document, one block at a time.
+#include "editor/text_search.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <vector>
+
+namespace textsearch {
+
+namespace {
+
+    bool isLineBreak(QChar c)
+    {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    }
+
+    // The character that ends just before index i, a pair of surrogates taken as one.
+    char32_t characterBefore(QStringView text, qsizetype i)
+    {
+        const QChar c = text[i - 1];
+        if (c.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
+            return QChar::surrogateToUcs4(text[i - 2], c);
+        return c.unicode();
+    }
+
+    char32_t characterAt(QStringView text, qsizetype i)
+    {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            return QChar::surrogateToUcs4(c, text[i + 1]);
+        return c.unicode();
+    }
+
+    // Finds the search text in one block's text. A block holds one line, or several separated by
+    // line separators; since the search text holds no line break, no match can span one, and a line
+    // separator ends a word like a blank.
+    class Matcher
+    {
+    public:
+        Matcher(QStringView what, const SearchOptions& options)
+            : m_what(what)
+            , m_case(options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)
+            , m_wholeWord(options.wholeWord)
+        {
+            // Without "match case", every character that folds like the first one starts a
+            // candidate: a plain scan for these few is several times faster than folding the
+            // whole text as it goes.
+            if (m_case == Qt::CaseInsensitive && !what.isEmpty() && !what[0].isSurrogate()) {
+                const char32_t folded = QChar::toCaseFolded(char32_t(what[0].unicode()));
+                for (char32_t c = 0; c < 0x10000; ++c) {
+                    if (!QChar::isSurrogate(c) && QChar::toCaseFolded(c) == folded)
+                        m_firsts.push_back(char16_t(c));
+                }
+            }
+        }
+
+        // A text that holds a line break can never be found.
+        bool canMatch() const
+        {
+            return !m_what.isEmpty() && std::none_of(m_what.begin(), m_what.end(), isLineBreak);
+        }
+
+        qsizetype length() const { return m_what.size(); }
+
+        // The first match that starts at or after `from`, or -1.
+        qsizetype next(QStringView text, qsizetype from) const
+        {
+            for (qsizetype at = indexOf(text, from); at >= 0; at = indexOf(text, at + 1)) {
+                if (isWhole(text, at))
+                    return at;
+            }
+            return -1;
+        }
+
+        // The last match that ends at or before `end`, or -1.
+        qsizetype previous(QStringView text, qsizetype end) const
+        {
+            if (end < m_what.size())
+                return -1;
+            const QStringView before = text.left(end);
+            for (qsizetype at = before.lastIndexOf(m_what, end - m_what.size(), m_case); at >= 0;
+                 at = at > 0 ? before.lastIndexOf(m_what, at - 1, m_case) : -1) {
+                if (isWhole(text, at))
+                    return at;
+            }
+            return -1;
+        }
+
+    private:
+        qsizetype indexOf(QStringView text, qsizetype from) const
+        {
+            if (m_firsts.empty())
+                return text.indexOf(m_what, from, m_case);
+            const qsizetype last = text.size() - m_what.size();
+            const char16_t* data = text.utf16();
+            for (qsizetype at = from; at <= last; ++at) {
+                const char16_t c = data[at];
+                if (std::find(m_firsts.begin(), m_firsts.end(), c) != m_firsts.end()
+                    && text.sliced(at, m_what.size()).compare(m_what, Qt::CaseInsensitive) == 0)
+                    return at;
+            }
+            return -1;
+        }
+
+        bool isWhole(QStringView text, qsizetype at) const
+        {
+            if (!m_wholeWord)
+                return true;
+            const qsizetype end = at + m_what.size();
+            return (at == 0 || !QChar::isLetterOrNumber(characterBefore(text, at)))
+                && (end == text.size() || !QChar::isLetterOrNumber(characterAt(text, end)));
+        }
+
+        QStringView m_what;
+        Qt::CaseSensitivity m_case;
+        bool m_wholeWord;
+        std::vector<char16_t> m_firsts; // the characters that fold like the first one
+    };
+
+} // namespace
+
+TextMatch findText(
+    const QTextDocument& document, QStringView what, int from, const SearchOptions& options)
+{
+    const Matcher matcher(what, options);
+    if (!matcher.canMatch())
+        return {};
+    from = qBound(0, from, document.characterCount() - 1);
+    QTextBlock block = document.findBlock(from);
+    if (options.down) {
+        for (qsizetype offset = from - block.position(); block.isValid();
+             block = block.next(), offset = 0) {
+            const qsizetype at = matcher.next(block.text(), offset);
+            if (at >= 0)
+                return { int(block.position() + at), int(matcher.length()) };
+        }
+    } else {
+        for (qsizetype end = from - block.position(); block.isValid(); block = block.previous()) {
+            const QString text = block.text();
+            const qsizetype at = matcher.previous(text, end < 0 ? text.size() : end);
+            if (at >= 0)
+                return { int(block.position() + at), int(matcher.length()) };
+            end = -1;
+        }
+    }
+    return {};
+}
+
+ReplaceAllResult replaceAll(QTextDocument& document, QStringView what, const QString& with,
+    int from, const SearchOptions& options)
+{
+    ReplaceAllResult result;
+    const Matcher matcher(what, options);
+    if (!matcher.canMatch())
+        return result;
+    from = qBound(0, from, document.characterCount() - 1);
+    QTextCursor cursor(&document);
+    QTextBlock block = document.findBlock(from);
+    for (qsizetype offset = from - block.position(); block.isValid(); offset = 0) {
+        // Each block's text is read once; its matches are replaced front to back, each one
+        // shifting the rest of the block by the difference in length.
+        const QTextBlock next = block.next();
+        const QString text = block.text();
+        const int base = block.position();
+        qsizetype shift = 0;
+        for (qsizetype at = matcher.next(text, offset); at >= 0;
+             at = matcher.next(text, at + matcher.length())) {
+            if (result.count == 0)
+                cursor.beginEditBlock();
+            const int start = int(base + at + shift);
+            cursor.setPosition(start);
+            cursor.setPosition(int(start + matcher.length()), QTextCursor::KeepAnchor);
+            cursor.insertText(with);
+            shift = cursor.position() - (base + at + matcher.length());
+            result.last = { start, cursor.position() - start };
+            ++result.count;
+        }
+        block = next;
+    }
+    if (result.count > 0)
+        cursor.endEditBlock();
+    return result;
+}
+
+} // namespace textsearch
