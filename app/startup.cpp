@@ -4,6 +4,7 @@
 #include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/application.h"
+#include "resources/images.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -37,6 +38,9 @@ int runTarv(int argc, char* argv[])
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("tarv"));
+    // Desktops match the windows to the installed desktop entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarv"));
+    QApplication::setWindowIcon(programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     platform::Application::setTitle(AppTitle);
     // The interface is Russian: so are the buttons and texts of the system's own dialogs.
