@@ -41,8 +41,8 @@ def check_files(prefix):
     root = ElementTree.parse(svg).getroot() if os.path.exists(svg) else None
     check("the scalable icon", root is not None and root.tag, "{http://www.w3.org/2000/svg}svg")
     check("the scalable icon's view", root is not None and root.get("viewBox"), "0 0 256 256")
-    for document in ("copyright", "changelog.gz"):
-        path = os.path.join(prefix, "share/doc/tarv", document)
+    for document in ("doc/tarv/copyright", "doc/tarv/changelog.gz", "man/man1/tarv.1.gz"):
+        path = os.path.join(prefix, "share", document)
         check(path, os.path.isfile(path), True)
 
     entry_path = os.path.join(prefix, "share/applications/tarv.desktop")

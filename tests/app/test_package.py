@@ -44,7 +44,8 @@ def main():
         files = {line.split()[-1].lstrip(".") for line in listing if not line.startswith("d")}
         expected = {"/usr/bin/tarv", "/usr/share/applications/tarv.desktop",
                     "/usr/share/icons/hicolor/scalable/apps/tarv.svg",
-                    "/usr/share/doc/tarv/copyright", "/usr/share/doc/tarv/changelog.gz"}
+                    "/usr/share/doc/tarv/copyright", "/usr/share/doc/tarv/changelog.gz",
+                    "/usr/share/man/man1/tarv.1.gz"}
         expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/tarv.png" for s in ICON_SIZES}
         if files != expected:
             failures.append(f"files: extra {sorted(files - expected)}, "
