@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/desktop_services.h"
 #include "platform/file_names.h"
+#include "resources/images.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -50,6 +51,9 @@ int runTarv(int argc, char* argv[])
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("tarv"));
+    // Desktops match the windows to the installed desktop entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarv"));
+    QApplication::setWindowIcon(programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     const QString platformName = QGuiApplication::platformName();
     platform::Application::setHasDisplay(

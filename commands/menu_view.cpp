@@ -178,6 +178,7 @@ QToolBar* renderCommands(TForm1& form)
             = [action](platform::ToolButton& changed) { action->setEnabled(changed.isEnabled()); };
         if (auto* tool = qobject_cast<QToolButton*>(toolBar->widgetForAction(action))) {
             tool->setObjectName(button->name());
+            tool->setAccessibleName(button->hint()); // a picture alone reads as nothing
             tool->setFixedSize(23, 22);
             tool->setAutoRaise(true);
         }

@@ -62,6 +62,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     REdit = new ::REdit(client);
+    REdit->setAccessibleName(QStringLiteral("Текст документа")); // what a screen reader calls it
     layout->addWidget(REdit, 1);
     CreateStatusBar();
     layout->addWidget(SBar);

@@ -1,21 +1,145 @@
 // Painting of the status bar's panels; texts are clipped, never pushing the window wider.
 #include "platform/status_bar.h"
 
+#include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolTip>
 #include <qdrawutil.h>
+
+#include <map>
 
 namespace platform {
 
 namespace {
     constexpr int kBarHeight = 18;
     constexpr int kGap = 2; // between panels
+
+    // A panel as a screen reader sees it: a piece of static text named by the panel's whole
+    // text, where the panel is on screen.
+    class PanelAccessible : public QAccessibleInterface
+    {
+    public:
+        PanelAccessible(StatusBar* bar, int index)
+            : m_bar(bar)
+            , m_index(index)
+        {
+        }
+
+        bool isValid() const override { return m_bar && m_index < m_bar->panelCount(); }
+        QObject* object() const override { return nullptr; }
+        QWindow* window() const override
+        {
+            return m_bar ? m_bar->window()->windowHandle() : nullptr;
+        }
+        QAccessibleInterface* parent() const override
+        {
+            return QAccessible::queryAccessibleInterface(m_bar);
+        }
+        QAccessibleInterface* child(int) const override { return nullptr; }
+        int childCount() const override { return 0; }
+        int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+        QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+        QString text(QAccessible::Text type) const override
+        {
+            return type == QAccessible::Name && isValid() ? m_bar->panelText(m_index) : QString();
+        }
+        void setText(QAccessible::Text, const QString&) override { }
+        QRect rect() const override
+        {
+            if (!isValid())
+                return QRect();
+            const QRect local = m_bar->panelRect(m_index);
+            return QRect(m_bar->mapToGlobal(local.topLeft()), local.size());
+        }
+        QAccessible::Role role() const override { return QAccessible::StaticText; }
+        QAccessible::State state() const override
+        {
+            QAccessible::State state;
+            state.readOnly = true;
+            state.invisible = !m_bar || !m_bar->isVisible();
+            return state;
+        }
+
+    private:
+        QPointer<StatusBar> m_bar;
+        int m_index;
+    };
+
+    // The bar holds no child widgets: its panels are made its accessible children. They are
+    // kept for the bar's lifetime, so that a reader's handle to a panel stays valid.
+    class StatusBarAccessible : public QAccessibleWidget
+    {
+    public:
+        explicit StatusBarAccessible(StatusBar* bar)
+            : QAccessibleWidget(bar, QAccessible::StatusBar)
+        {
+        }
+
+        ~StatusBarAccessible() override
+        {
+            for (const auto& [index, id] : m_panels)
+                QAccessible::deleteAccessibleInterface(id);
+        }
+
+        int childCount() const override { return bar()->panelCount(); }
+
+        QAccessibleInterface* child(int index) const override
+        {
+            if (index < 0 || index >= childCount())
+                return nullptr;
+            auto found = m_panels.find(index);
+            if (found == m_panels.end()) {
+                auto* panel = new PanelAccessible(bar(), index);
+                found = m_panels.emplace(index, QAccessible::registerAccessibleInterface(panel))
+                            .first;
+            }
+            return QAccessible::accessibleInterface(found->second);
+        }
+
+        int indexOfChild(const QAccessibleInterface* child) const override
+        {
+            for (const auto& [index, id] : m_panels) {
+                if (QAccessible::accessibleInterface(id) == child)
+                    return index;
+            }
+            return -1;
+        }
+
+        QAccessibleInterface* childAt(int x, int y) const override
+        {
+            return child(bar()->panelAt(bar()->mapFromGlobal(QPoint(x, y))));
+        }
+
+    private:
+        StatusBar* bar() const { return static_cast<StatusBar*>(widget()); }
+
+        mutable std::map<int, QAccessible::Id> m_panels; // panel index, registered interface
+    };
+
+    // A tool tip takes text that looks like markup for markup: the panel's text is shown as it
+    // is, on one line.
+    QString tipText(const QString& text)
+    {
+        return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+    }
+
+    QAccessibleInterface* makeAccessible(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(StatusBar::staticMetaObject.className()))
+            return new StatusBarAccessible(static_cast<StatusBar*>(object));
+        return nullptr;
+    }
 }
 
 StatusBar::StatusBar(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(makeAccessible), true);
+    Q_UNUSED(factoryInstalled)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(qMax(kBarHeight, fontMetrics().height() + 4));
 }
@@ -37,6 +161,29 @@ void StatusBar::setPanelText(int index, const QString& text)
         return;
     m_panels[size_t(index)].text = text;
     update(panelRect(index));
+    // A screen reader keeps the names it has read: it learns of the new text from this.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    changed.setChild(index);
+    QAccessible::updateAccessibility(&changed);
+}
+
+bool StatusBar::isPanelClipped(int index) const
+{
+    if (index < 0 || index >= panelCount())
+        return false;
+    const QRect laidOut
+        = fontMetrics().boundingRect(textRect(index), textFlags(index), panelText(index));
+    const QRect shown = clipRect(index);
+    return laidOut.left() < shown.left() || laidOut.right() > shown.right();
+}
+
+int StatusBar::panelAt(const QPoint& position) const
+{
+    for (int i = 0; i < panelCount(); ++i) {
+        if (panelRect(i).contains(position))
+            return i;
+    }
+    return -1;
 }
 
 int StatusBar::panelWidth(int index) const { return m_panels[size_t(index)].width; }
@@ -56,6 +203,14 @@ QRect StatusBar::panelRect(int index) const
     return QRect(left, 1, width, height() - 1);
 }
 
+// The text is laid out in this rectangle of the panel and clipped a pixel outside it.
+QRect StatusBar::textRect(int index) const { return panelRect(index).adjusted(3, 0, -3, 0); }
+QRect StatusBar::clipRect(int index) const { return panelRect(index).adjusted(2, 1, -2, -1); }
+int StatusBar::textFlags(int index) const
+{
+    return int(m_panels[size_t(index)].alignment | Qt::AlignVCenter) | Qt::TextSingleLine;
+}
+
 QSize StatusBar::sizeHint() const
 {
     int width = 0;
@@ -66,6 +221,20 @@ QSize StatusBar::sizeHint() const
 
 QSize StatusBar::minimumSizeHint() const { return QSize(0, height()); }
 
+bool StatusBar::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // A clipped panel shows its whole text as its tool tip; a panel that shows it all has none.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int index = panelAt(help->pos());
+    if (isPanelClipped(index))
+        QToolTip::showText(help->globalPos(), tipText(panelText(index)), this, panelRect(index));
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 void StatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -73,11 +242,9 @@ void StatusBar::paintEvent(QPaintEvent*)
         const QRect rect = panelRect(i);
         qDrawShadePanel(&painter, rect, palette(), true, 1);
         painter.save();
-        painter.setClipRect(rect.adjusted(2, 1, -2, -1));
+        painter.setClipRect(clipRect(i));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect.adjusted(3, 0, -3, 0),
-            int(m_panels[size_t(i)].alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
-            m_panels[size_t(i)].text);
+        painter.drawText(textRect(i), textFlags(i), m_panels[size_t(i)].text);
         painter.restore();
     }
 }

@@ -1,4 +1,5 @@
-// A status bar of fixed-width panels, each a sunken frame with one line of text.
+// A status bar of fixed-width panels, each a sunken frame with one line of text, each readable by
+// a screen reader as a text element of its own.
 #pragma once
 
 #include <QString>
@@ -22,13 +23,22 @@ public:
     int panelWidth(int index) const;
     Qt::Alignment panelAlignment(int index) const;
 
+    // Whether the panel is too narrow for its whole text (its tool tip then shows it).
+    bool isPanelClipped(int index) const;
+    int panelAt(const QPoint& position) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect textRect(int index) const;
+    QRect clipRect(int index) const;
+    int textFlags(int index) const;
+
     struct Panel {
         int width;
         Qt::Alignment alignment;

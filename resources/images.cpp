@@ -612,6 +612,24 @@ void drawSite(Canvas& c)
     c.outline(globe, kGlass.line);
 }
 
+// The program's own picture: a written sheet and a pencil laid across its lower right corner.
+void drawProgram(Canvas& c)
+{
+    sheet(c, 1, 0, 12, 15, 4, true);
+    // The pencil is drawn lying along the x axis with its point at the origin, then turned up to
+    // the right so that the point rests near the bottom of the sheet.
+    const QTransform place = QTransform().translate(5.5, 15.25).rotate(-45);
+    const QPainterPath whole = place.map(
+        polygon({ { 0, 0 }, { 3.5, -1.75 }, { 12, -1.75 }, { 12, 1.75 }, { 3.5, 1.75 } }));
+    c.halo(whole);
+    c.shape(place.map(polygon({ { 3.5, -1.75 }, { 9.5, -1.75 }, { 9.5, 1.75 }, { 3.5, 1.75 } })),
+        kYellow);
+    c.shape(
+        place.map(polygon({ { 9.5, -1.75 }, { 12, -1.75 }, { 12, 1.75 }, { 9.5, 1.75 } })), kRed);
+    c.shape(place.map(polygon({ { 0, 0 }, { 3.5, -1.75 }, { 3.5, 1.75 } })), kBrown);
+    c.fill(place.map(polygon({ { 0, 0 }, { 1.4, -0.7 }, { 1.4, 0.7 } })), kInk.dark);
+}
+
 using Drawing = void (*)(Canvas&);
 
 // In image-list order: the index of a picture is its place here.
@@ -634,17 +652,23 @@ void makeDisabled(QImage& image)
     }
 }
 
-QImage renderImage(int index, int side, QIcon::Mode mode)
+// Paints the picture on a square of this many device pixels at the painter's origin.
+void paintDrawing(QPainter& painter, Drawing drawing, int side)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = side / kGrid;
+    painter.scale(unit, unit);
+    Canvas canvas(painter, unit);
+    drawing(canvas);
+}
+
+QImage renderImage(Drawing drawing, int side, QIcon::Mode mode)
 {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal unit = side / kGrid;
-        painter.scale(unit, unit);
-        Canvas canvas(painter, unit);
-        kDrawings[size_t(index)](canvas);
+        paintDrawing(painter, drawing, side);
     }
     if (mode == QIcon::Disabled)
         makeDisabled(image);
@@ -654,8 +678,9 @@ QImage renderImage(int index, int side, QIcon::Mode mode)
 class ImageEngine : public QIconEngine
 {
 public:
-    explicit ImageEngine(int index)
-        : m_index(index)
+    ImageEngine(Drawing drawing, const QString& name)
+        : m_drawing(drawing)
+        , m_name(name)
     {
     }
 
@@ -675,14 +700,14 @@ public:
         if (mode != QIcon::Disabled)
             mode = QIcon::Normal;
         const QString key = QStringLiteral("tarv-image-%1-%2x%3-%4")
-                                .arg(m_index)
+                                .arg(m_name)
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(int(mode));
         QPixmap result;
         if (!QPixmapCache::find(key, &result)) {
             const int side = std::min(size.width(), size.height());
-            const QImage image = renderImage(m_index, side, mode);
+            const QImage image = renderImage(m_drawing, side, mode);
             result = QPixmap(size);
             result.fill(Qt::transparent);
             QPainter painter(&result);
@@ -693,12 +718,13 @@ public:
         return result;
     }
 
-    QIconEngine* clone() const override { return new ImageEngine(m_index); }
+    QIconEngine* clone() const override { return new ImageEngine(m_drawing, m_name); }
     QString key() const override { return QStringLiteral("TarvImage"); }
     bool isNull() override { return false; }
 
 private:
-    int m_index;
+    Drawing m_drawing;
+    QString m_name; // tells the cached pixmaps of the pictures apart
 };
 
 } // namespace
@@ -707,5 +733,14 @@ QIcon tarvImage(int index)
 {
     if (index < 0 || index >= kImageCount)
         return QIcon();
-    return QIcon(new ImageEngine(index));
+    return QIcon(new ImageEngine(kDrawings[size_t(index)], QString::number(index)));
+}
+
+QIcon programIcon() { return QIcon(new ImageEngine(drawProgram, QStringLiteral("program"))); }
+
+void paintProgramIcon(QPainter& painter, int side)
+{
+    painter.save();
+    paintDrawing(painter, drawProgram, side);
+    painter.restore();
 }

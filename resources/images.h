@@ -1,7 +1,9 @@
-// The program's 26 menu and toolbar pictures, drawn in code so that they stay crisp at any scale.
+// The program's icon and the 26 menu and toolbar pictures, drawn in code: crisp at any scale.
 #pragma once
 
 #include <QIcon>
+
+class QPainter;
 
 constexpr int kImageCount = 26;
 
@@ -9,3 +11,9 @@ constexpr int kImageCount = 26;
 // 25 web page). Each is designed on a 16 x 16 grid and painted afresh for the size and display
 // scale asked for; the disabled mode is a greyed, faded copy. A null icon for any other index.
 QIcon tarvImage(int index);
+
+// The program's own icon (windows, the desktop's menus), drawn on the same grid.
+QIcon programIcon();
+// Paints the program's icon on a square of this many pixels at the painter's origin: the
+// installed icon files are made by this.
+void paintProgramIcon(QPainter& painter, int side);

@@ -1,0 +1,99 @@
+// The status bar as a screen reader and a mouse user meet it: each panel a named accessible
+// element, and a clipped panel's whole text in its tool tip (that a change is announced is seen
+// over the accessibility bus, in test_accessibility.py: offscreen, Qt sends no announcements).
+#include "platform/status_bar.h"
+
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+
+namespace {
+
+// The bar's first panels as the main window makes them.
+void addWindowPanels(platform::StatusBar& bar)
+{
+    bar.addPanel(64, Qt::AlignHCenter, QStringLiteral("1 : 1"));
+    bar.addPanel(96, Qt::AlignHCenter, QStringLiteral("0 : 0"));
+    bar.addPanel(58, Qt::AlignLeft, QStringLiteral(" NoName"));
+}
+
+} // namespace
+
+class TestStatusBar : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void panelsAreNamedAccessibleChildren()
+    {
+        platform::StatusBar bar;
+        addWindowPanels(bar);
+        bar.resize(400, bar.height());
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&bar);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::StatusBar);
+        QCOMPARE(face->childCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* panel = face->child(i);
+            QVERIFY(panel && panel->isValid());
+            QCOMPARE(panel, face->child(i)); // one element per panel, kept
+            QCOMPARE(panel->role(), QAccessible::StaticText);
+            QCOMPARE(panel->text(QAccessible::Name), bar.panelText(i));
+            QCOMPARE(panel->parent(), face);
+            QCOMPARE(face->indexOfChild(panel), i);
+            const QRect rect = bar.panelRect(i);
+            QCOMPARE(panel->rect(), QRect(bar.mapToGlobal(rect.topLeft()), rect.size()));
+            QCOMPARE(face->childAt(panel->rect().center().x(), panel->rect().center().y()), panel);
+        }
+        QCOMPARE(face->child(3), nullptr);
+    }
+
+    void aClippedPanelShowsItsWholeTextAsToolTip_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("caret fits") << 0 << "12 : 345" << false;
+        QTest::newRow("caret of a 16 MB file") << 0 << "0858 : 162955" << true;
+        QTest::newRow("statistics fit") << 1 << "9999 : 99999" << false;
+        QTest::newRow("statistics of a 16 MB file") << 1 << "312442 : 16254985" << true;
+        QTest::newRow("a path that looks like markup")
+            << 2 << " /home/user/<b>notes</b> & plans.txt" << true;
+    }
+
+    void aClippedPanelShowsItsWholeTextAsToolTip()
+    {
+        QFETCH(int, panel);
+        QFETCH(QString, text);
+        QFETCH(bool, clipped);
+        platform::StatusBar bar;
+        addWindowPanels(bar);
+        bar.resize(64 + 96 + 58 + 3 * 2, bar.height());
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        bar.setPanelText(panel, text);
+        QCOMPARE(bar.isPanelClipped(panel), clipped);
+        // The panel keeps its width whatever its text.
+        QCOMPARE(bar.panelWidth(panel), panel == 1 ? 96 : panel == 0 ? 64 : 58);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&bar)->child(panel)->text(QAccessible::Name),
+            text);
+
+        QToolTip::hideText();
+        const QPoint at = bar.panelRect(panel).center();
+        QHelpEvent help(QEvent::ToolTip, at, bar.mapToGlobal(at));
+        QApplication::sendEvent(&bar, &help);
+        if (!clipped) {
+            QVERIFY(!QToolTip::isVisible());
+            return;
+        }
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), text);
+        QToolTip::hideText();
+    }
+};
+
+QTEST_MAIN(TestStatusBar)
+#include "test_status_bar.moc"
