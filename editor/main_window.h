@@ -92,7 +92,13 @@ public:
     ::REdit* REdit = nullptr;
     std::unique_ptr<platform::MenuItem> MainMenu1; // the main menu's top-level items
     std::unique_ptr<platform::MenuItem> PopupMenu1; // the editor's context menu
-    std::vector<std::unique_ptr<platform::ToolButton>> ToolButtons; // ToolBar1's buttons, in order
+    std::vector<std::unique_ptr<platform::ToolButton>>
+        m_toolButtons; // ToolBar1's buttons, in order
+    // ToolBar1's buttons, in order.
+    const std::vector<std::unique_ptr<platform::ToolButton>>& toolButtons() const
+    {
+        return m_toolButtons;
+    }
     platform::StatusBar* SBar = nullptr;
     QLabel* Lab_Resize = nullptr;
 
@@ -136,7 +142,7 @@ public:
     void FormCreate(const QStringList& arguments);
     // After start-up, New, Open and Save: the caption and every panel from the document state,
     // the document unmodified.
-    void RefreshSequence();
+    void refreshSequence();
     void FNameTitle();
     void TextChang();
     void FormShow();
@@ -150,15 +156,15 @@ public:
     void FormClose(TCloseAction& action);
     // The desktop session is ending: the save-changes prompt, when the session lets the program
     // ask. False asks the session not to end.
-    bool SessionEnding();
+    bool sessionEnding();
     // Settings.
     void LoadOptions();
     void SaveOptions();
 
     // The save-changes prompt: true when the calling operation goes on.
-    bool SaveChangesPrompt();
+    bool saveChangesPrompt();
     // The initial folder of the file dialogs.
-    QString InitialFolder() const;
+    QString initialFolder() const;
 
     // The settings object, open from start-up until a close goes ahead.
     std::unique_ptr<platform::IniFile> IniFile;
@@ -170,9 +176,9 @@ protected:
 
 private:
     // Builds the menus, the context menu and the toolbar from the command table.
-    void CreateCommands();
-    void CreateStatusBar();
-    void ShowCountingProgress(int percent);
+    void createCommands();
+    void createStatusBar();
+    void showCountingProgress(int percent);
 
     bool m_shown = false;
     // While the window is being resized with word wrap on, the caret panel waits for the
@@ -189,6 +195,6 @@ private:
 };
 
 // The file-name part of a path: the text after its last slash.
-QString FileNamePart(const QString& path);
+QString fileNamePart(const QString& path);
 // The folder part of a path: everything up to and including its last slash.
-QString FolderPart(const QString& path);
+QString folderPart(const QString& path);
