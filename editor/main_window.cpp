@@ -177,19 +177,20 @@ void TForm1::FormCreate(const QStringList& arguments)
             platform::Application::setShowMainForm(false);
         // The path keeps the bytes of a name that is not UTF-8 (see platform/file_names.h).
         const QString fullPath = platform::absolutePath(path);
-        try {
-            REdit->loadFromFile(fullPath);
-            FName = fullPath;
-            if (printMode) {
-                REdit->printWithTitle(platform::displayPath(FName));
-                platform::Application::terminate(0);
-            }
-        } catch (const platform::PlatformError& error) {
-            if (printMode)
-                failPrintMode(error.message());
-            else
-                platform::showErrorBox(error.message()); // the text stays empty and unnamed
-        }
+        const bool loaded = platform::runHandler(
+            [&] {
+                REdit->loadFromFile(fullPath);
+                FName = fullPath;
+                if (printMode) {
+                    REdit->printWithTitle(platform::displayPath(FName));
+                    platform::Application::terminate(0);
+                }
+            },
+            printMode ? failPrintMode : platform::showErrorBox);
+        // A failed load leaves the document empty and unnamed, also when it failed part of the
+        // way in (out of memory, say). After a failed print, print mode ends anyway.
+        if (!loaded && FName == kNoName)
+            REdit->clearText();
     } else if (printMode && !platform::Application::hasDisplay()) {
         // With a display, the window shows the empty document instead; without one, nobody
         // would ever see that window and the program would never end.
