@@ -73,7 +73,7 @@ int runTarv(int argc, char* argv[])
         &app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager& manager) {
             if (Changed != 1 || !manager.allowsInteraction())
                 return;
-            const bool goOn = form.SessionEnding();
+            const bool goOn = form.sessionEnding();
             manager.release();
             if (!goOn)
                 manager.cancel();

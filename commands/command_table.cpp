@@ -268,26 +268,26 @@ void commands::enableWhileModified(TForm1& form, bool modified)
     }
     for (size_t i = 0; i < std::size(kToolBar); ++i) {
         if (followsModified(kToolBar[i].shows))
-            form.ToolButtons[i]->setEnabled(modified);
+            form.toolButtons()[i]->setEnabled(modified);
     }
 }
 
-void TForm1::CreateCommands()
+void TForm1::createCommands()
 {
     MainMenu1 = buildMainMenu(*this);
     PopupMenu1 = buildPopupMenu(*this);
     for (const ButtonRow& row : kToolBar) {
         const QString name = QString::fromLatin1(row.name);
         if (!row.shows) {
-            ToolButtons.push_back(std::make_unique<platform::ToolButton>(
+            m_toolButtons.push_back(std::make_unique<platform::ToolButton>(
                 name, QString(), -1, platform::Handler(), true));
             continue;
         }
-        ToolButtons.push_back(
+        m_toolButtons.push_back(
             std::make_unique<platform::ToolButton>(name, QString::fromUtf8(row.shows->caption),
                 row.shows->image, handlerOf(*this, row.shows->handler)));
         if (row.member)
-            this->*row.member = ToolButtons.back().get();
+            this->*row.member = m_toolButtons.back().get();
     }
     ToolBar1 = commands::renderCommands(*this);
 }

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-bool TForm1::SaveChangesPrompt()
+bool TForm1::saveChangesPrompt()
 {
     if (Changed != 1)
         return true;
@@ -28,9 +28,9 @@ bool TForm1::SaveChangesPrompt()
     return Changed == 0;
 }
 
-QString TForm1::InitialFolder() const
+QString TForm1::initialFolder() const
 {
-    const QString folder = FolderPart(FName);
+    const QString folder = folderPart(FName);
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
     if (!MyDir.isEmpty() && QFileInfo(MyDir).isDir())
@@ -40,23 +40,23 @@ QString TForm1::InitialFolder() const
 
 void TForm1::N_NewClick()
 {
-    if (!SaveChangesPrompt())
+    if (!saveChangesPrompt())
         return;
     REdit->clearText();
     FName = QStringLiteral("NoName");
-    RefreshSequence();
+    refreshSequence();
 }
 
 void TForm1::N_OpenClick()
 {
-    if (!SaveChangesPrompt())
+    if (!saveChangesPrompt())
         return;
     OpenFile();
 }
 
 void TForm1::OpenFile()
 {
-    OpenD.initialFolder = InitialFolder();
+    OpenD.initialFolder = initialFolder();
     OpenD.fileName.clear();
     const std::optional<QString> chosen = platform::dialogs().openFileName(this, OpenD);
     if (!chosen)
@@ -64,7 +64,7 @@ void TForm1::OpenFile()
     const QString path = QFileInfo(*chosen).absoluteFilePath();
     REdit->loadFromFile(path);
     FName = path;
-    RefreshSequence();
+    refreshSequence();
 }
 
 void TForm1::N_SaveClick()
@@ -74,12 +74,12 @@ void TForm1::N_SaveClick()
         return;
     }
     REdit->saveToFile(FName);
-    RefreshSequence();
+    refreshSequence();
 }
 
 void TForm1::N_SaveAsClick()
 {
-    SaveD.initialFolder = InitialFolder();
+    SaveD.initialFolder = initialFolder();
     SaveD.fileName = FName;
     const std::optional<QString> chosen = platform::dialogs().saveFileName(this, SaveD);
     if (!chosen)
@@ -107,7 +107,7 @@ void TForm1::N_PrintClick()
 {
     if (!platform::dialogs().print(this, platform::currentPrinter()))
         return;
-    REdit->printWithTitle(FileNamePart(platform::displayPath(FName)));
+    REdit->printWithTitle(fileNamePart(platform::displayPath(FName)));
 }
 
 void TForm1::N_CloseClick()
@@ -122,7 +122,7 @@ void TForm1::N_CloseClick()
 void TForm1::FormClose(TCloseAction& action)
 {
     bool goOn = false;
-    if (!platform::runHandler([&] { goOn = SaveChangesPrompt(); }) || !goOn) {
+    if (!platform::runHandler([&] { goOn = saveChangesPrompt(); }) || !goOn) {
         action = TCloseAction::None;
         return;
     }
@@ -136,12 +136,12 @@ void TForm1::FormClose(TCloseAction& action)
     action = TCloseAction::None;
 }
 
-bool TForm1::SessionEnding()
+bool TForm1::sessionEnding()
 {
     // Without this the modified text would be lost when the user logs off: the platform ends
     // the program without a close event. The settings are not written then.
     bool goOn = false;
-    if (!platform::runHandler([&] { goOn = SaveChangesPrompt(); }))
+    if (!platform::runHandler([&] { goOn = saveChangesPrompt(); }))
         return false;
     return goOn;
 }

@@ -154,7 +154,7 @@ QToolBar* renderCommands(TForm1& form)
     toolBar->layout()->setSpacing(0);
     toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolBar->toggleViewAction()->setVisible(false);
-    for (const auto& button : form.ToolButtons) {
+    for (const auto& button : form.toolButtons()) {
         if (button->isSeparator()) {
             // An etched line in an 8-pixel gap, as flat toolbars separate their groups.
             auto* gap = new QFrame(toolBar);

@@ -7,7 +7,9 @@
 namespace {
 
 // The editor's search service, made on first use; it stays for the run with its dialogs.
-SearchDialogs& searchDialogs(TForm1& form)
+// The window hands in its own caret-panel refresh as selectionMoved: the caret panel follows a
+// found or replaced text, as it follows a click.
+SearchDialogs& searchDialogs(TForm1& form, void (TForm1::*selectionMoved)())
 {
     auto* dialogs = form.REdit->findChild<SearchDialogs*>(QString(), Qt::FindDirectChildrenOnly);
     if (dialogs)
@@ -19,21 +21,23 @@ SearchDialogs& searchDialogs(TForm1& form)
         if (form.N_Open2)
             form.N_Open2->setShortcut(0);
     });
-    // The caret panel follows a found or replaced text, as it follows a click.
-    QObject::connect(dialogs, &SearchDialogs::selectionMoved, &form, &TForm1::PosCursor);
+    QObject::connect(dialogs, &SearchDialogs::selectionMoved, &form, selectionMoved);
     return *dialogs;
 }
 
 } // namespace
 
-void TForm1::N_FindClick() { searchDialogs(*this).openFind(REdit->selectedText()); }
+void TForm1::N_FindClick()
+{
+    searchDialogs(*this, &TForm1::PosCursor).openFind(REdit->selectedText());
+}
 
-void TForm1::N_FindNextClick() { searchDialogs(*this).findNext(); }
+void TForm1::N_FindNextClick() { searchDialogs(*this, &TForm1::PosCursor).findNext(); }
 
 // The replace dialog gets no replacement text of its own: the user's last one stays.
 void TForm1::N_ReplaceClick()
 {
-    searchDialogs(*this).openReplace(REdit->selectedText(), QString());
+    searchDialogs(*this, &TForm1::PosCursor).openReplace(REdit->selectedText(), QString());
 }
 
 void TForm1::REditTextNotFound(const QString&) { platform::beep(); }

@@ -37,12 +37,12 @@ constexpr int kMinimumWidth = 185;
 enum Panel { CaretPanel = 0, StatPanel = 1, ModifiedPanel = 2, ModePanel = 3, NamePanel = 4 };
 }
 
-QString FileNamePart(const QString& path)
+QString fileNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString FolderPart(const QString& path)
+QString folderPart(const QString& path)
 {
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
@@ -64,7 +64,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     REdit = new ::REdit(client);
     REdit->setAccessibleName(QStringLiteral("Текст документа")); // what a screen reader calls it
     layout->addWidget(REdit, 1);
-    CreateStatusBar();
+    createStatusBar();
     layout->addWidget(SBar);
     setCentralWidget(client);
 
@@ -82,7 +82,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     SaveD.filter = filter;
     SaveD.defaultExtension = QStringLiteral("txt");
 
-    CreateCommands();
+    createCommands();
 
     connect(REdit, &::REdit::changed, this, &TForm1::REditChange);
     connect(REdit, &::REdit::keyDown, this, &TForm1::REditKeyDown);
@@ -90,7 +90,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     connect(REdit, &::REdit::keyUp, this, &TForm1::REditKeyUp);
     connect(REdit, &::REdit::mouseUp, this, &TForm1::REditMouseDown);
     connect(REdit, &::REdit::textNotFound, this, &TForm1::REditTextNotFound);
-    connect(REdit, &::REdit::countingProgress, this, &TForm1::ShowCountingProgress);
+    connect(REdit, &::REdit::countingProgress, this, &TForm1::showCountingProgress);
     connect(REdit, &::REdit::loadingProgress, this, [this](int percent) {
         if (percent < 100 && m_statAfterLoading)
             SBar->setPanelText(StatPanel, QStringLiteral("Загрузка: %1%").arg(percent));
@@ -124,7 +124,7 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-void TForm1::CreateStatusBar()
+void TForm1::createStatusBar()
 {
     SBar = new platform::StatusBar(this);
     SBar->setObjectName(QStringLiteral("SBar"));
@@ -178,19 +178,20 @@ void TForm1::FormCreate(const QStringList& arguments)
             platform::Application::setShowMainForm(false);
         // The path keeps the bytes of a name that is not UTF-8 (see platform/file_names.h).
         const QString fullPath = platform::absolutePath(path);
-        try {
-            REdit->loadFromFile(fullPath);
-            FName = fullPath;
-            if (printMode) {
-                REdit->printWithTitle(platform::displayPath(FName));
-                platform::Application::terminate(0);
-            }
-        } catch (const platform::PlatformError& error) {
-            if (printMode)
-                failPrintMode(error.message());
-            else
-                platform::showErrorBox(error.message()); // the text stays empty and unnamed
-        }
+        const bool loaded = platform::runHandler(
+            [&] {
+                REdit->loadFromFile(fullPath);
+                FName = fullPath;
+                if (printMode) {
+                    REdit->printWithTitle(platform::displayPath(FName));
+                    platform::Application::terminate(0);
+                }
+            },
+            printMode ? failPrintMode : platform::showErrorBox);
+        // A failed load leaves the document empty and unnamed, also when it failed part of the
+        // way in (out of memory, say). After a failed print, print mode ends anyway.
+        if (!loaded && FName == kNoName)
+            REdit->clearText();
     } else if (printMode && !platform::Application::hasDisplay()) {
         // With a display, the window shows the empty document instead; without one, nobody
         // would ever see that window and the program would never end.
@@ -200,10 +201,10 @@ void TForm1::FormCreate(const QStringList& arguments)
                       .arg(platform::displayPath(platform::absolutePath(path)), reason));
     }
     platform::runHandler([this] { LoadOptions(); });
-    RefreshSequence();
+    refreshSequence();
 }
 
-void TForm1::RefreshSequence()
+void TForm1::refreshSequence()
 {
     FNameTitle();
     Changed = 0;
@@ -216,7 +217,7 @@ void TForm1::FNameTitle()
 {
     // A name that is not UTF-8 shows its Windows-1251 characters.
     const QString shown = platform::displayPath(FName);
-    setWindowTitle(FileNamePart(shown) + QLatin1String(" - ") + ProductTitle);
+    setWindowTitle(fileNamePart(shown) + QLatin1String(" - ") + ProductTitle);
     platform::Application::setTitle(windowTitle());
     SBar->setPanelText(NamePanel, QLatin1Char(' ') + shown);
 }
@@ -283,7 +284,7 @@ void TForm1::FormResize()
     }
 }
 
-void TForm1::ShowCountingProgress(int percent)
+void TForm1::showCountingProgress(int percent)
 {
     // A long count of display lines shows how far it got in the statistics panel, which
     // gets its own text back (or the count, from N_StatClick) when the count is done.

@@ -45,7 +45,55 @@ public:
     explicit TForm1(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Components, in the order the window declares them.
+    // The commands, one handler per menu item: the command table's rows name them.
+    // File commands.
+    void N_NewClick();
+    void N_OpenClick();
+    void N_SaveClick();
+    void N_SaveAsClick();
+    void N_PrintSetupClick();
+    void N_PrintClick();
+    void N_CloseClick();
+    // Edit commands.
+    void N_UndoClick();
+    void N_RedoClick();
+    void N_CutClick();
+    void N_CopyClick();
+    void N_PasteClick();
+    void N_DelClick();
+    void N_DelStrClick();
+    void N_SelAllClick();
+    void N_DateClick();
+    void N_StatClick();
+    void N_WrapClick();
+    // Search commands.
+    void N_FindClick();
+    void N_FindNextClick();
+    void N_ReplaceClick();
+    // Appearance and window commands.
+    void N_FontClick();
+    void N_ColFontClick();
+    void N_ColBackClick();
+    void N_MaxMinClick();
+    void N_ResizeClick();
+    void N_DocsClick();
+    // Help commands.
+    void N_HelpClick();
+    void N_SiteClick();
+
+    // The desktop session is ending: the save-changes prompt, when the session lets the program
+    // ask. False asks the session not to end.
+    bool sessionEnding();
+
+    // ToolBar1's buttons, in order.
+    const std::vector<std::unique_ptr<platform::ToolButton>>& toolButtons() const
+    {
+        return m_toolButtons;
+    }
+
+    // Components, in the order the window declares them. They stay public: the menus, the
+    // toolbar and the key dispatch are built from them outside the class, and the tests reach
+    // them as a user does.
     platform::MenuItem* N_File = nullptr;
     platform::MenuItem* N_New = nullptr;
     platform::MenuItem* N_Open = nullptr;
@@ -87,80 +135,14 @@ public:
     platform::MenuItem* N_WrapP = nullptr;
     QToolBar* ToolBar1 = nullptr;
     platform::ToolButton* TBut_Save = nullptr;
-    platform::FileDialogRequest OpenD;
-    platform::FileDialogRequest SaveD;
     ::REdit* REdit = nullptr;
     std::unique_ptr<platform::MenuItem> MainMenu1; // the main menu's top-level items
     std::unique_ptr<platform::MenuItem> PopupMenu1; // the editor's context menu
-    std::vector<std::unique_ptr<platform::ToolButton>> ToolButtons; // ToolBar1's buttons, in order
     platform::StatusBar* SBar = nullptr;
-    QLabel* Lab_Resize = nullptr;
+    QLabel* Lab_Resize = nullptr; // measures the standard line length; never shown
 
-    // File commands.
-    void N_NewClick();
-    void N_OpenClick();
-    void OpenFile();
-    void N_SaveClick();
-    void N_SaveAsClick();
-    void N_PrintSetupClick();
-    void N_PrintClick();
-    void N_CloseClick();
-    // Edit commands.
-    void N_UndoClick();
-    void N_RedoClick();
-    void N_CutClick();
-    void N_CopyClick();
-    void N_PasteClick();
-    void N_DelClick();
-    void N_DelStrClick();
-    void N_SelAllClick();
-    void N_DateClick();
-    void N_StatClick();
-    void N_WrapClick();
-    // Search commands.
-    void N_FindClick();
-    void N_FindNextClick();
-    void N_ReplaceClick();
-    void REditTextNotFound(const QString& text);
-    // Appearance and window commands.
-    void N_FontClick();
-    void N_ColFontClick();
-    void N_ColBackClick();
-    void N_MaxMinClick();
-    void N_ResizeClick();
-    void N_DocsClick();
-    // Help commands.
-    void N_HelpClick();
-    void N_SiteClick();
-    // Start-up and the refresh routines.
-    void FormCreate(const QStringList& arguments);
-    // After start-up, New, Open and Save: the caption and every panel from the document state,
-    // the document unmodified.
-    void RefreshSequence();
-    void FNameTitle();
-    void TextChang();
-    void FormShow();
-    void PosCursor();
-    void REditChange();
-    void REditKeyUp();
-    void REditMouseDown();
-    void FormResize();
-    void REditKeyPress(QChar character);
-    void REditKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void FormClose(TCloseAction& action);
-    // The desktop session is ending: the save-changes prompt, when the session lets the program
-    // ask. False asks the session not to end.
-    bool SessionEnding();
-    // Settings.
-    void LoadOptions();
-    void SaveOptions();
-
-    // The save-changes prompt: true when the calling operation goes on.
-    bool SaveChangesPrompt();
-    // The initial folder of the file dialogs.
-    QString InitialFolder() const;
-
-    // The settings object, open from start-up until a close goes ahead.
+    // The settings object, open from start-up until a close goes ahead. Public like the rest of
+    // the document state (FName, Changed): a test releases it as a close does.
     std::unique_ptr<platform::IniFile> IniFile;
 
 protected:
@@ -169,11 +151,43 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Builds the menus, the context menu and the toolbar from the command table.
-    void CreateCommands();
-    void CreateStatusBar();
-    void ShowCountingProgress(int percent);
+    // The window's own events.
+    void FormCreate(const QStringList& arguments);
+    void FormShow();
+    void FormResize();
+    void FormClose(TCloseAction& action);
+    // The editor's events.
+    void REditChange();
+    void REditKeyUp();
+    void REditMouseDown();
+    void REditKeyPress(QChar character);
+    void REditKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void REditTextNotFound(const QString& text);
+    // Open's second step, after the save-changes prompt: the open dialog and the load.
+    void OpenFile();
 
+    // After start-up, New, Open and Save: the caption and every panel from the document state,
+    // the document unmodified.
+    void refreshSequence();
+    void FNameTitle();
+    void TextChang();
+    void PosCursor();
+    // Settings: read once at start-up, written once when a close goes ahead.
+    void LoadOptions();
+    void SaveOptions();
+
+    // The save-changes prompt: true when the calling operation goes on.
+    bool saveChangesPrompt();
+    // The initial folder of the file dialogs.
+    QString initialFolder() const;
+    // Builds the menus, the context menu and the toolbar from the command table.
+    void createCommands();
+    void createStatusBar();
+    void showCountingProgress(int percent);
+
+    platform::FileDialogRequest OpenD;
+    platform::FileDialogRequest SaveD;
+    std::vector<std::unique_ptr<platform::ToolButton>> m_toolButtons; // ToolBar1's buttons
     bool m_shown = false;
     // While the window is being resized with word wrap on, the caret panel waits for the
     // resizing to settle when its display line would take longer than a moment to find.
@@ -189,6 +203,6 @@ private:
 };
 
 // The file-name part of a path: the text after its last slash.
-QString FileNamePart(const QString& path);
+QString fileNamePart(const QString& path);
 // The folder part of a path: everything up to and including its last slash.
-QString FolderPart(const QString& path);
+QString folderPart(const QString& path);

@@ -36,15 +36,16 @@ void showErrorBox(const QString& message)
     dialogs().errorBox(QApplication::activeWindow(), Application::title(), message);
 }
 
-bool runHandler(const std::function<void()>& handler)
+bool runHandler(
+    const std::function<void()>& handler, const std::function<void(const QString&)>& report)
 {
     try {
         handler();
         return true;
     } catch (const PlatformError& error) {
-        showErrorBox(error.message());
+        report(error.message());
     } catch (const std::exception& error) {
-        showErrorBox(QString::fromLocal8Bit(error.what()));
+        report(QString::fromLocal8Bit(error.what()));
     }
     return false;
 }

@@ -25,12 +25,13 @@ QString cannotOpenFile(const QString& path);
 QString cannotCreateFile(const QString& path);
 QString unableToWriteTo(const QString& path);
 
-// Runs one handler. A PlatformError (or any other exception) ends the handler at its step and
-// is shown in the default error box, captioned with the application title; the program goes on.
-// Returns false when the handler failed.
-bool runHandler(const std::function<void()>& handler);
-
-// Shows the default error box for a message (also used where no handler runs, as at start-up).
+// Shows the default error box for a message, captioned with the application title.
 void showErrorBox(const QString& message);
+
+// Runs one handler. A PlatformError (or any other exception) ends the handler at its step and
+// its message goes to report, by default the error box; the program goes on. Returns false when
+// the handler failed.
+bool runHandler(const std::function<void()>& handler,
+    const std::function<void(const QString&)>& report = showErrorBox);
 
 } // namespace platform

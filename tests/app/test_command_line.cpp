@@ -5,10 +5,63 @@
 #include "testkit/testkit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using testkit::Fixture;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space the process holds now, in bytes, or 0 when it cannot be read.
+rlim_t addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').constFirst().toULongLong()) * 1024;
+    }
+    return 0;
+}
+
+// Caps the process's address space at what it holds now plus some room, for one scope: a larger
+// allocation then fails as it does on a machine out of memory.
+class AddressSpaceCap
+{
+public:
+    explicit AddressSpaceCap(rlim_t room)
+    {
+        const rlim_t used = addressSpaceInUse();
+        m_set = used != 0 && getrlimit(RLIMIT_AS, &m_before) == 0;
+        rlimit capped = m_before;
+        capped.rlim_cur = used + room;
+        m_set = m_set && capped.rlim_cur <= m_before.rlim_max && setrlimit(RLIMIT_AS, &capped) == 0;
+    }
+    ~AddressSpaceCap()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_AS, &m_before);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before {};
+    bool m_set = false;
+};
+
+}
 
 class TestCommandLine : public QObject
 {
@@ -128,6 +181,54 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.last(testkit::ScriptedDialogs::Kind::Error)->caption, AppTitle);
         QCOMPARE(FName, QStringLiteral("NoName"));
         QVERIFY(platform::Application::showMainForm());
+    }
+
+    // A failure that is not a file error, such as running out of memory while the file is read
+    // in, is reported like any command's failure: the window starts with the empty document,
+    // and print mode ends with exit code 1 (with the error box where a display shows it).
+    void loadOutOfMemory_data()
+    {
+        QTest::addColumn<bool>("printMode");
+        QTest::addColumn<bool>("display");
+        QTest::newRow("window") << false << true;
+        QTest::newRow("print mode") << true << true;
+        QTest::newRow("print mode without a display") << true << false;
+    }
+    void loadOutOfMemory()
+    {
+        QFETCH(bool, printMode);
+        QFETCH(bool, display);
+        if (kAddressSanitizer)
+            QSKIP("the address sanitizer reserves more address space than a cap allows");
+        Fixture f;
+        platform::Application::setHasDisplay(display);
+        // A sparse file: 2 GB to read in, no disk space taken.
+        const QString path = f.path("huge.txt");
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
+        huge.close();
+        TForm1* form = nullptr;
+        {
+            const AddressSpaceCap cap(rlim_t(256) << 20);
+            if (!cap.isSet())
+                QSKIP("the address space cannot be capped here");
+            form = &f.start(printMode ? QStringList { "/p", path } : QStringList { path }, false);
+        }
+        QCOMPARE(f.dialogs.errors().size(), display ? 1 : 0);
+        if (display)
+            QCOMPARE(f.dialogs.last(testkit::ScriptedDialogs::Kind::Error)->caption, AppTitle);
+        QCOMPARE(FName, QStringLiteral("NoName"));
+        QCOMPARE(f.text(), QString());
+        QCOMPARE(platform::Application::terminated(), printMode);
+        QCOMPARE(platform::Application::showMainForm(), !printMode);
+        if (printMode) {
+            QCOMPARE(platform::Application::exitCode(), 1);
+        } else {
+            form->show();
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->windowTitle(),
+                QStringLiteral("NoName - Tarvel Text Editor (Tarv)  ver 1.3.1"));
+        }
     }
 };
 

@@ -177,7 +177,7 @@ private Q_SLOTS:
         else if (operation == "Close")
             form.windowHandle()->close(); // the title bar's close button, Alt+F4
         else
-            QCOMPARE(form.SessionEnding(), goesOn); // the user logs off
+            QCOMPARE(form.sessionEnding(), goesOn); // the user logs off
 
         if (document == "unchanged") {
             QCOMPARE(f.dialogs.count(Kind::Question), 0);
