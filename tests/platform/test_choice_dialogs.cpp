@@ -117,8 +117,9 @@ private Q_SLOTS:
             shownTitle = dialog.findChild<QLabel*>(QStringLiteral("title"))->text();
             mode = dialog.fileMode();
             QVERIFY(dialog.testOption(QFileDialog::ShowDirsOnly));
-            dialog.setDirectory(dir.path());
-            dialog.selectFile(folder);
+            // The folder shown when OK is pressed with nothing selected is the one chosen;
+            // selecting an entry would race the dialog's list, which is filled by a thread.
+            dialog.setDirectory(folder);
             static_cast<QDialog&>(dialog).accept();
         });
         QCOMPARE(platform::dialogs().chooseFolder(nullptr, title), std::optional(folder));
