@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -131,9 +133,12 @@ std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool*
         quint64(numbers[4]) };
 }
 
-QByteArray copyBytes(
-    const QByteArray& name, const QString& text, const std::optional<platform::FileIdentity>& disk)
+QByteArray copyBytes(const QByteArray& name, const QStringList& blocks,
+    const std::optional<platform::FileIdentity>& disk)
 {
+    // Lines are kept with LF between them.
+    QString text = blocks.join(QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     const QByteArray body = text.toUtf8();
     const Writer& me = Writer::self();
     QByteArray bytes = kMagic + '\n';
@@ -217,6 +222,10 @@ Recovery::Recovery(REdit& editor, QObject* parent)
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     connect(m_idle, &QTimer::timeout, this, &Recovery::writeNow);
+    m_slice = new QTimer(this);
+    m_slice->setSingleShot(true);
+    m_slice->setInterval(0);
+    connect(m_slice, &QTimer::timeout, this, &Recovery::collectSlice);
     connect(&m_editor, &REdit::changed, this, &Recovery::noteChange);
     m_thread = std::thread([this] { work(); });
 }
@@ -241,7 +250,9 @@ void Recovery::setBeforeWriteHook(std::function<void()> hook)
 void Recovery::noteChange()
 {
     // The only work on the typing path: the idle timer starts again, unless the oldest change
-    // not yet in a copy has waited long enough.
+    // not yet in a copy has waited long enough. Text taken before this change is out of date.
+    if (m_collecting)
+        stopCollecting();
     if (!m_waiting.isValid())
         m_waiting.start();
     if (!m_idle->isActive() || m_waiting.elapsed() < kLongestWaitMs)
@@ -254,14 +265,47 @@ void Recovery::writeNow()
     m_waiting.invalidate();
     if (Changed != 1)
         return;
+    m_editor.finishLoading();
+    stopCollecting();
+    m_collecting = true;
+    collectSlice();
+}
+
+void Recovery::stopCollecting()
+{
+    m_slice->stop();
+    m_collecting = false;
+    m_nextBlock = 0;
+    m_blocks.clear();
+}
+
+void Recovery::collectSlice()
+{
+    // Each block's text is shared with the writing thread, which joins them; a slice ends after
+    // a few milliseconds so that keys and paints go on between slices.
+    constexpr qint64 kSliceNs = 5'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    const QTextDocument& document = *m_editor.document();
+    QTextBlock block = document.findBlockByNumber(m_nextBlock);
+    for (int n = 0; block.isValid(); block = block.next(), ++n) {
+        if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
+            m_nextBlock = block.blockNumber();
+            m_slice->start();
+            return;
+        }
+        m_blocks << block.text();
+    }
     const QByteArray name
         = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
     m_copyQueued = true;
-    queue({ Job::Kind::Write, m_editor.wholeText(u"\n"), name, m_disk });
+    queue({ Job::Kind::Write, std::move(m_blocks), name, m_disk });
+    stopCollecting();
 }
 
 void Recovery::discard()
 {
+    stopCollecting();
     m_idle->stop();
     m_waiting.invalidate();
     if (!m_copyQueued)
@@ -281,6 +325,8 @@ void Recovery::queue(Job job)
 
 void Recovery::waitIdle()
 {
+    while (m_collecting)
+        collectSlice();
     std::unique_lock lock(m_mutex);
     m_wake.wait(lock, [this] { return !m_next && !m_busy; });
 }
@@ -322,7 +368,7 @@ void Recovery::perform(const Job& job)
         if (fd >= 0)
             ::close(fd);
         try {
-            platform::saveFileBytes(m_path, copyBytes(job.name, job.text, job.disk));
+            platform::saveFileBytes(m_path, copyBytes(job.name, job.blocks, job.disk));
         } catch (const platform::PlatformError& error) {
             reason = error.message();
         }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -54,9 +55,12 @@ public:
     // This process's copy.
     QString copyPath() const { return m_path; }
 
-    // For tests and the benchmark: writes the copy now (the interface thread's part of it),
-    // and waits until the writing thread has nothing left to do.
+    // Starts a copy now: the text is taken in slices of a few milliseconds between events (a
+    // change meanwhile starts it again at the next pause), then written on the writing thread.
     void writeNow();
+    bool collecting() const { return m_collecting; }
+    // For tests and the benchmark: takes the rest of the text at once and waits until the
+    // writing thread has nothing left to do.
     void waitIdle();
     // For tests: called on the writing thread right before each copy is written.
     static void setBeforeWriteHook(std::function<void()> hook);
@@ -64,17 +68,23 @@ public:
 private:
     struct Job {
         enum class Kind { Write, Remove } kind;
-        QString text;
+        QStringList blocks; // the document's blocks; a packed one holds line separators
         QByteArray name; // the document's native path, empty for an unnamed one
         std::optional<platform::FileIdentity> disk;
     };
     void noteChange();
+    void collectSlice();
+    void stopCollecting();
     void queue(Job job);
     void work();
     void perform(const Job& job);
 
     REdit& m_editor;
     QTimer* m_idle = nullptr;
+    QTimer* m_slice = nullptr; // the next slice of the text, once pending events are handled
+    bool m_collecting = false;
+    int m_nextBlock = 0;
+    QStringList m_blocks;
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard
