@@ -474,8 +474,9 @@ bool Recovery::confirmOverwrite(QWidget* owner, const QString& path)
     if (path != m_diskPath)
         return true;
     const std::optional<platform::FileIdentity> now = platform::fileIdentity(path);
-    // A file removed meanwhile holds no other program's text.
-    if (!now || now == m_disk)
+    // A file removed meanwhile holds no other program's text; a folder or a device in its place
+    // is the save's own error to report.
+    if (!now || now == m_disk || !platform::isRegularFile(path))
         return true;
     return platform::dialogs().askYesNo(owner, ProductTitle,
                QStringLiteral("Файл ") + platform::displayPath(path)
