@@ -3,6 +3,7 @@
 // The files come from bench/make_files.py (TARV_BENCH_FILES or bench/files).
 #include "editor/find_dialogs.h"
 #include "editor/main_window.h"
+#include "editor/recovery.h"
 #include "editor/redit.h"
 #include "platform/beep.h"
 #include "platform/status_bar.h"
@@ -192,6 +193,48 @@ void BM_Save(benchmark::State& state, const char* name)
         state.SkipWithError("the saved file differs in size");
 }
 
+// The recovery copy of a modified document: the interface thread takes the text in slices
+// between events (slowest_ms is the longest, interface_ms their sum), the writing thread does the
+// rest (writer_ms, after the last slice). The time column is the first slice.
+void BM_RecoveryCopy(benchmark::State& state, const char* name)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    waitUntilWhole(*form);
+    putCaretInMiddle(*form);
+    typeKey(*form, u'a');
+    Recovery& recovery = *form->recovery();
+    recovery.waitIdle();
+    double slowest = 0;
+    double interface = 0;
+    double writer = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        recovery.writeNow();
+        state.PauseTiming();
+        slowest = qMax(slowest, double(timer.nsecsElapsed()) / 1e6);
+        double total = double(timer.nsecsElapsed()) / 1e6;
+        while (recovery.collecting()) {
+            timer.restart();
+            QCoreApplication::processEvents();
+            slowest = qMax(slowest, double(timer.nsecsElapsed()) / 1e6);
+            total += double(timer.nsecsElapsed()) / 1e6;
+        }
+        interface = qMax(interface, total);
+        timer.restart();
+        recovery.waitIdle();
+        writer = qMax(writer, double(timer.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["interface_ms"] = interface;
+    state.counters["writer_ms"] = writer;
+    if (QFile(recovery.copyPath()).size() < QFile(path).size())
+        state.SkipWithError("the copy is not whole");
+}
+
 void putCaretAtStart(TForm1& form)
 {
     QTextCursor cursor = form.REdit->textCursor();
@@ -305,6 +348,9 @@ BENCHMARK_CAPTURE(BM_ReplaceAll, 16mb, "text_16mb.txt")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Save, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_RecoveryCopy, 16mb, "text_16mb.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 int main(int argc, char** argv)
 {
@@ -316,6 +362,8 @@ int main(int argc, char** argv)
     scratch = &dir;
     // The windows read and write their settings here, not beside the executable.
     setSettingsFilePathOverride(dir.filePath(QStringLiteral("Tarv.ini")));
+    // and keep their recovery copies here.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 // The File menu's commands, the save-changes prompt and the main window's close event.
 #include "editor/main_window.h"
+#include "editor/recovery.h"
 
 #include "help/help_window.h"
 #include "platform/errors.h"
@@ -73,6 +74,8 @@ void TForm1::N_SaveClick()
         N_SaveAsClick();
         return;
     }
+    if (m_recovery && !m_recovery->confirmOverwrite(this, FName))
+        return;
     REdit->saveToFile(FName);
     refreshSequence();
 }

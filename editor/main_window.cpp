@@ -2,6 +2,7 @@
 #include "editor/main_window.h"
 
 #include "commands/command_table.h"
+#include "editor/recovery.h"
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
@@ -172,6 +173,8 @@ void TForm1::FormCreate(const QStringList& arguments)
     const bool printMode
         = !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
     const QString path = joinArguments(arguments, printMode ? 1 : 0);
+    if (!printMode)
+        m_recovery = std::make_unique<Recovery>(*REdit);
     QString reason;
     if (!path.isEmpty() && platform::isRegularFile(path, &reason)) {
         if (printMode)
@@ -206,6 +209,10 @@ void TForm1::FormCreate(const QStringList& arguments)
 
 void TForm1::refreshSequence()
 {
+    if (m_recovery) {
+        m_recovery->discard();
+        m_recovery->noteDiskState(FName);
+    }
     FNameTitle();
     Changed = 0;
     TextChang();
@@ -330,6 +337,9 @@ void TForm1::showEvent(QShowEvent* event)
         const int frame = frameGeometry().width() - width();
         setMinimumWidth(qMax(1, kMinimumWidth - frame));
         FormShow();
+        // Unsaved text left by an editor that was killed comes first, once the window shows.
+        if (m_recovery)
+            QTimer::singleShot(0, this, [this] { m_recovery->offerLeftovers(*this); });
         // The layout has given the editor its width by now.
         if (m_statAfterShow) {
             m_statAfterShow = false;
@@ -358,6 +368,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     m_closed = true;
+    if (m_recovery)
+        m_recovery->discard(); // saved, or given up with "No"
     event->accept();
     QCoreApplication::quit();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class Recovery;
 class QToolBar;
 class TForm1;
 class QTimer;
@@ -144,6 +145,8 @@ public:
     // The settings object, open from start-up until a close goes ahead. Public like the rest of
     // the document state (FName, Changed): a test releases it as a close does.
     std::unique_ptr<platform::IniFile> IniFile;
+    // The recovery copy of unsaved text and the changed-on-disk check; none in print mode.
+    Recovery* recovery() const { return m_recovery.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -200,6 +203,7 @@ private:
     QString m_statBeforeCounting;
     bool m_closed = false; // a close went ahead; later close requests are ignored
     bool m_settingsRefused = false; // a close was held back by settings that could not be written
+    std::unique_ptr<Recovery> m_recovery;
 };
 
 // The file-name part of a path: the text after its last slash.

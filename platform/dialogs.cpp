@@ -48,6 +48,18 @@ namespace {
             }
         }
 
+        MessageAnswer askYesNo(QWidget* owner, const QString& caption, const QString& text,
+            MessageAnswer defaultAnswer) override
+        {
+            QMessageBox box(
+                QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(
+                defaultAnswer == MessageAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+        }
+
         void errorBox(QWidget* owner, const QString& caption, const QString& text) override
         {
             QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);

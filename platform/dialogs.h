@@ -38,6 +38,11 @@ public:
     virtual MessageAnswer askYesNoCancel(
         QWidget* owner, const QString& caption, const QString& text)
         = 0;
+    // A Yes/No question with the question icon; Esc and the close button answer No, and so does
+    // Enter where No is the default answer (a question whose Yes destroys something).
+    virtual MessageAnswer askYesNo(QWidget* owner, const QString& caption, const QString& text,
+        MessageAnswer defaultAnswer = MessageAnswer::Yes)
+        = 0;
     // The default error box.
     virtual void errorBox(QWidget* owner, const QString& caption, const QString& text) = 0;
 

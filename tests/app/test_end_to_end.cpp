@@ -54,6 +54,8 @@ class TestEndToEnd : public QObject
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", m_display);
         environment.remove("QT_QPA_PLATFORM");
+        // Recovery copies of the typed text go to the test's folder, not the user's.
+        environment.insert("XDG_STATE_HOME", folder + "/state");
         tarv.setProcessEnvironment(environment);
         tarv.setWorkingDirectory(folder);
         tarv.start(binary, arguments);

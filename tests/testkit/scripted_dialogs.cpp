@@ -42,6 +42,14 @@ platform::MessageAnswer ScriptedDialogs::askYesNoCancel(
     return take(answers, platform::MessageAnswer::Cancel);
 }
 
+platform::MessageAnswer ScriptedDialogs::askYesNo(
+    QWidget*, const QString& caption, const QString& text, platform::MessageAnswer)
+{
+    requests.push_back({ Kind::Question, caption, text, {}, {}, {} });
+    const platform::MessageAnswer answer = take(answers, platform::MessageAnswer::No);
+    return answer == platform::MessageAnswer::Yes ? answer : platform::MessageAnswer::No;
+}
+
 void ScriptedDialogs::errorBox(QWidget*, const QString& caption, const QString& text)
 {
     requests.push_back({ Kind::Error, caption, text, {}, {}, {} });

@@ -30,7 +30,8 @@ public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
-    // Answers, taken in order; when none is left a question answers Cancel, a file, font, colour
+    // Answers, taken in order (Yes/No questions take theirs from the same queue, Cancel counting
+    // as No); when none is left a question answers Cancel (No), a file, font, colour
     // or folder dialog is cancelled, and a print dialog too.
     std::deque<platform::MessageAnswer> answers;
     std::deque<std::optional<QString>> files;
@@ -47,6 +48,8 @@ public:
 
     platform::MessageAnswer askYesNoCancel(
         QWidget* owner, const QString& caption, const QString& text) override;
+    platform::MessageAnswer askYesNo(QWidget* owner, const QString& caption, const QString& text,
+        platform::MessageAnswer defaultAnswer) override;
     void errorBox(QWidget* owner, const QString& caption, const QString& text) override;
     std::optional<QString> openFileName(
         QWidget* owner, const platform::FileDialogRequest& request) override;

@@ -1,0 +1,487 @@
+// Recovery copies of unsaved text, written in idle time on a thread of their own, found again at
+// the next start; and the check for a file changed on disk by another program.
+#include "editor/recovery.h"
+
+#include "editor/main_window.h"
+#include "editor/redit.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/file_names.h"
+#include "platform/safe_save.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::function<void()>& beforeWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+QByteArray readSmallFile(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+// When a process started, in clock ticks since boot: with the boot and the host, it tells the
+// process apart from a later one that got the same process id. Empty when it is not running.
+QByteArray startTicks(qint64 pid)
+{
+    const QByteArray stat = readSmallFile(QByteArray("/proc/" + QByteArray::number(pid) + "/stat"));
+    // The command name in parentheses may hold blanks; the fields after it are plain numbers.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // The start time is field 22 of the line; the state, field 3, comes first after the name.
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+// Who writes a copy: this process on this boot of this machine.
+struct Writer {
+    qint64 pid = 0;
+    QByteArray started;
+    QByteArray boot;
+    QByteArray host;
+
+    static const Writer& self()
+    {
+        static const Writer writer { qint64(::getpid()), startTicks(::getpid()),
+            readSmallFile("/proc/sys/kernel/random/boot_id"),
+            QSysInfo::machineHostName().toUtf8().toPercentEncoding() };
+        return writer;
+    }
+    QString fileStem() const
+    {
+        return QString::fromLatin1(
+            QByteArray::number(pid) + '-' + started + '-' + boot + '@' + host);
+    }
+    // Whether the writer still runs, as far as this machine can tell: a copy from another
+    // machine sharing the home folder is never taken for abandoned.
+    bool running() const
+    {
+        const Writer& me = self();
+        if (host != me.host)
+            return true;
+        if (boot != me.boot)
+            return false;
+        return startTicks(pid) == started;
+    }
+};
+
+// The names of copies: "PID-START-BOOT@HOST.copy" written by that process, ".offer" while the
+// process offers it to its user; ".damaged" is a copy kept aside, never offered again.
+const QRegularExpression& copyName()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d+)-(\\d+)-([0-9a-fA-F-]*)@([^/]*)\\.(copy|offer)$"));
+    return pattern;
+}
+
+const QByteArray kMagic = "Tarv recovery copy 1";
+
+// A copy read back whole: every field there, the text as long as said, its checksum right and
+// valid UTF-8.
+struct Copy {
+    QString name; // FName form: the full path, or "NoName"
+    QDateTime written;
+    QString text;
+    std::optional<platform::FileIdentity> disk;
+};
+
+QByteArray identityText(const std::optional<platform::FileIdentity>& disk)
+{
+    if (!disk)
+        return "none";
+    return QByteArray::number(disk->size) + ' ' + QByteArray::number(disk->modifiedSeconds) + ' '
+        + QByteArray::number(disk->modifiedNanoseconds) + ' ' + QByteArray::number(disk->device)
+        + ' ' + QByteArray::number(disk->inode);
+}
+
+std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool* ok)
+{
+    *ok = true;
+    if (text == "none")
+        return std::nullopt;
+    const QList<QByteArray> parts = text.split(' ');
+    *ok = parts.size() == 5;
+    if (!*ok)
+        return std::nullopt;
+    qint64 numbers[5] = {};
+    for (int i = 0; i < 5 && *ok; ++i)
+        numbers[i] = parts[i].toLongLong(ok);
+    return platform::FileIdentity { numbers[0], numbers[1], numbers[2], quint64(numbers[3]),
+        quint64(numbers[4]) };
+}
+
+QByteArray copyBytes(const QByteArray& name, const QStringList& blocks,
+    const std::optional<platform::FileIdentity>& disk)
+{
+    // Lines are kept with LF between them.
+    QString text = blocks.join(QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const QByteArray body = text.toUtf8();
+    const Writer& me = Writer::self();
+    QByteArray bytes = kMagic + '\n';
+    bytes += "name=" + name.toPercentEncoding() + '\n';
+    bytes += "codepage=cp1251\n";
+    bytes += "written=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1()
+        + '\n';
+    bytes += "pid=" + QByteArray::number(me.pid) + '\n';
+    bytes += "started=" + me.started + '\n';
+    bytes += "boot=" + me.boot + '\n';
+    bytes += "host=" + me.host + '\n';
+    bytes += "disk=" + identityText(disk) + '\n';
+    bytes += "length=" + QByteArray::number(body.size()) + '\n';
+    bytes += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+    bytes += '\n';
+    return bytes + body;
+}
+
+std::optional<Copy> readCopy(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.indexOf("\n\n");
+    if (end < 0 || !bytes.startsWith(QByteArray(kMagic + "\n")))
+        return std::nullopt;
+    QHash<QByteArray, QByteArray> fields;
+    for (const QByteArray& line : bytes.first(end).split('\n').mid(1)) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            fields.insert(line.first(equals), line.mid(equals + 1));
+    }
+    const QByteArray body = bytes.mid(end + 2);
+    bool ok = false;
+    const qsizetype length = fields.value("length").toLongLong(&ok);
+    if (!ok || length != body.size()
+        || QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()
+            != fields.value("sha256"))
+        return std::nullopt;
+    Copy copy;
+    copy.written
+        = QDateTime::fromString(QString::fromLatin1(fields.value("written")), Qt::ISODateWithMs);
+    copy.disk = identityFrom(fields.value("disk"), &ok);
+    if (!ok || !copy.written.isValid() || !fields.contains("name"))
+        return std::nullopt;
+    const QByteArray name = QByteArray::fromPercentEncoding(fields.value("name"));
+    copy.name = name.isEmpty() ? QStringLiteral("NoName") : platform::pathFromNative(name);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    copy.text = decoder(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return copy;
+}
+
+// Creates a folder and its missing parents, private to the user. 0 or the error.
+int makeFolders(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (errno != ENOENT || slash <= 0)
+        return errno;
+    if (const int error = makeFolders(path.first(slash)))
+        return error;
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+QString nameOfDocument(const QString& name)
+{
+    return name == QLatin1String("NoName") ? name : platform::displayPath(name);
+}
+
+} // namespace
+
+Recovery::Recovery(REdit& editor, QObject* parent)
+    : QObject(parent)
+    , m_editor(editor)
+    , m_path(folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".copy"))
+{
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, &Recovery::writeNow);
+    m_slice = new QTimer(this);
+    m_slice->setSingleShot(true);
+    m_slice->setInterval(0);
+    connect(m_slice, &QTimer::timeout, this, &Recovery::collectSlice);
+    connect(&m_editor, &REdit::changed, this, &Recovery::noteChange);
+    m_thread = std::thread([this] { work(); });
+}
+
+Recovery::~Recovery()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+QString Recovery::folder() { return platform::stateFolder() + QStringLiteral("/recovery"); }
+
+void Recovery::setBeforeWriteHook(std::function<void()> hook)
+{
+    beforeWriteHook() = std::move(hook);
+}
+
+void Recovery::noteChange()
+{
+    // The only work on the typing path: the idle timer starts again, unless the oldest change
+    // not yet in a copy has waited long enough. Text taken before this change is out of date.
+    if (m_collecting)
+        stopCollecting();
+    if (!m_waiting.isValid())
+        m_waiting.start();
+    if (!m_idle->isActive() || m_waiting.elapsed() < kLongestWaitMs)
+        m_idle->start(kIdleMs);
+}
+
+void Recovery::writeNow()
+{
+    m_idle->stop();
+    m_waiting.invalidate();
+    if (Changed != 1)
+        return;
+    m_editor.finishLoading();
+    stopCollecting();
+    m_collecting = true;
+    collectSlice();
+}
+
+void Recovery::stopCollecting()
+{
+    m_slice->stop();
+    m_collecting = false;
+    m_nextBlock = 0;
+    m_blocks.clear();
+}
+
+void Recovery::collectSlice()
+{
+    // Each block's text is shared with the writing thread, which joins them; a slice ends after
+    // a few milliseconds so that keys and paints go on between slices.
+    constexpr qint64 kSliceNs = 5'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    const QTextDocument& document = *m_editor.document();
+    QTextBlock block = document.findBlockByNumber(m_nextBlock);
+    for (int n = 0; block.isValid(); block = block.next(), ++n) {
+        if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
+            m_nextBlock = block.blockNumber();
+            m_slice->start();
+            return;
+        }
+        m_blocks << block.text();
+    }
+    const QByteArray name
+        = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
+    m_copyQueued = true;
+    queue({ Job::Kind::Write, std::move(m_blocks), name, m_disk });
+    stopCollecting();
+}
+
+void Recovery::discard()
+{
+    stopCollecting();
+    m_idle->stop();
+    m_waiting.invalidate();
+    if (!m_copyQueued)
+        return;
+    m_copyQueued = false;
+    queue({ Job::Kind::Remove, {}, {}, {} });
+}
+
+void Recovery::queue(Job job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_next = std::move(job);
+    }
+    m_wake.notify_all();
+}
+
+void Recovery::waitIdle()
+{
+    while (m_collecting)
+        collectSlice();
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return !m_next && !m_busy; });
+}
+
+void Recovery::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_next || m_stop; });
+        if (!m_next)
+            return; // stopping with nothing left to do
+        const Job job = std::move(*m_next);
+        m_next.reset();
+        m_busy = true;
+        lock.unlock();
+        perform(job);
+        lock.lock();
+        m_busy = false;
+        m_wake.notify_all();
+    }
+}
+
+void Recovery::perform(const Job& job)
+{
+    const QByteArray path = platform::nativePath(m_path);
+    if (job.kind == Job::Kind::Remove) {
+        ::unlink(path.constData());
+        return;
+    }
+    if (const auto& hook = beforeWriteHook())
+        hook();
+    // The copy is made private before it holds a word: the save keeps the mode of the file it
+    // replaces. A kill right here leaves an empty file, which holds nothing to recover.
+    QString reason;
+    if (const int error = makeFolders(platform::nativePath(folder())))
+        reason = QString::fromLocal8Bit(std::strerror(error));
+    if (reason.isEmpty()) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        try {
+            platform::saveFileBytes(m_path, copyBytes(job.name, job.blocks, job.disk));
+        } catch (const platform::PlatformError& error) {
+            reason = error.message();
+        }
+    }
+    // Editing goes on undisturbed without a copy; standard error says so once per run of failures.
+    if (!reason.isEmpty() && !m_failing)
+        std::fprintf(stderr, "tarv: no recovery copy of the unsaved text in %s: %s\n",
+            qPrintable(folder()), qPrintable(reason));
+    m_failing = !reason.isEmpty();
+}
+
+void Recovery::offerLeftovers(TForm1& form)
+{
+    const QString onlyFor = FName == QLatin1String("NoName") ? QString() : FName;
+    struct Found {
+        QString path;
+        QDateTime modified;
+    };
+    std::vector<Found> found;
+    const QDir dir(folder());
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = copyName().match(info.fileName());
+        if (!match.hasMatch())
+            continue;
+        const Writer writer { match.captured(1).toLongLong(), match.captured(2).toLatin1(),
+            match.captured(3).toLatin1(), match.captured(4).toLatin1() };
+        if (writer.running())
+            continue;
+        // An empty file is a copy killed before its first word was written.
+        if (info.size() == 0) {
+            QFile::remove(info.filePath());
+            continue;
+        }
+        found.push_back({ info.filePath(), info.lastModified() });
+    }
+    std::sort(found.begin(), found.end(),
+        [](const Found& a, const Found& b) { return a.modified > b.modified; });
+
+    const QString offered
+        = folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".offer");
+    for (const Found& leftover : found) {
+        if (!onlyFor.isEmpty()) {
+            const std::optional<Copy> peek = readCopy(leftover.path);
+            if (!peek || peek->name != onlyFor)
+                continue;
+        }
+        // Taken by its new name, so that another editor starting now never offers it too.
+        if (::rename(platform::nativePath(leftover.path).constData(),
+                platform::nativePath(offered).constData())
+            != 0)
+            continue;
+        const std::optional<Copy> copy = readCopy(offered);
+        if (!copy) {
+            const QString aside = leftover.path + QStringLiteral(".damaged");
+            ::rename(
+                platform::nativePath(offered).constData(), platform::nativePath(aside).constData());
+            platform::dialogs().errorBox(&form, ProductTitle,
+                QStringLiteral("Копия несохраненного текста повреждена или неполна и не может "
+                               "быть восстановлена. Она сохранена как ")
+                    + aside + QStringLiteral(" ."));
+            continue;
+        }
+        const QString when
+            = copy->written.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        const platform::MessageAnswer answer
+            = platform::dialogs().askYesNoCancel(&form, ProductTitle,
+                QStringLiteral("Восстановить несохраненный текст ") + nameOfDocument(copy->name)
+                    + QStringLiteral(" от ") + when
+                    + QStringLiteral(" ?\n\nДа - вернуть текст в окно, Нет - удалить копию, "
+                                     "Отмена - спросить при следующем запуске."));
+        if (answer == platform::MessageAnswer::Cancel)
+            return; // the copy waits, under this editor's name, for the next start
+        if (answer == platform::MessageAnswer::No) {
+            QFile::remove(offered);
+            continue;
+        }
+        // Like a file read in: the recovered text is where undo starts.
+        form.REdit->clearText();
+        FName = copy->name;
+        form.RefreshSequence();
+        form.REdit->replaceSelection(copy->text);
+        form.REdit->document()->clearUndoRedoStacks();
+        form.REdit->moveCursor(QTextCursor::Start);
+        m_diskPath = copy->name;
+        m_disk = copy->disk;
+        // The copy becomes this editor's own, until the restored text is saved or given up.
+        if (::rename(
+                platform::nativePath(offered).constData(), platform::nativePath(m_path).constData())
+            == 0)
+            m_copyQueued = true;
+        return;
+    }
+}
+
+void Recovery::noteDiskState(const QString& path)
+{
+    m_diskPath = path;
+    m_disk = path == QLatin1String("NoName") ? std::nullopt : platform::fileIdentity(path);
+}
+
+bool Recovery::confirmOverwrite(QWidget* owner, const QString& path)
+{
+    if (path != m_diskPath)
+        return true;
+    const std::optional<platform::FileIdentity> now = platform::fileIdentity(path);
+    // A file removed meanwhile holds no other program's text; a folder or a device in its place
+    // is the save's own error to report.
+    if (!now || now == m_disk || !platform::isRegularFile(path))
+        return true;
+    return platform::dialogs().askYesNo(owner, ProductTitle,
+               QStringLiteral("Файл ") + platform::displayPath(path)
+                   + QStringLiteral(" изменен другой программой после того, как был открыт или "
+                                    "сохранен. Заменить его текстом из окна ?"),
+               platform::MessageAnswer::No)
+        == platform::MessageAnswer::Yes;
+}

@@ -1,0 +1,104 @@
+// The safety net under the document: a recovery copy of unsaved text kept in the state folder,
+// the offer to restore the copies that an editor no longer running left behind, and the question
+// before a save overwrites a file that another program changed since it was read or saved.
+#pragma once
+
+#include "platform/file_identity.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class QTimer;
+class QWidget;
+class REdit;
+class TForm1;
+
+class Recovery : public QObject
+{
+    Q_OBJECT
+public:
+    // How long typing must pause before a copy is written, and the longest a change waits for
+    // a copy while typing goes on without such a pause.
+    static constexpr int kIdleMs = 1000;
+    static constexpr int kLongestWaitMs = 10000;
+
+    // Watches the editor's changes; the document's name and modified state are FName and Changed.
+    explicit Recovery(REdit& editor, QObject* parent = nullptr);
+    // Waits for the copy being written or removed; a copy of unsaved text stays.
+    ~Recovery() override;
+
+    // The text is stored or given up (save, New, Open, a close that goes ahead): no copy is kept.
+    void discard();
+
+    // Start-up: offers, one after another and newest first, the copies left by editors that no
+    // longer run (where the window holds a file named on the command line, only that file's).
+    // Yes puts the text back into the window, modified, under its name, and adopts the copy as
+    // this editor's own; No removes it; Cancel keeps it for the next start and asks no more. A
+    // copy that does not read whole is renamed aside and reported.
+    void offerLeftovers(TForm1& form);
+
+    // The file's identity, as the text was read from it or stored into it.
+    void noteDiskState(const QString& path);
+    // Before the text is stored into path: true when it may be, after asking where another
+    // program changed the file since noteDiskState (never for another file than that one).
+    bool confirmOverwrite(QWidget* owner, const QString& path);
+
+    // The folder of the copies: $XDG_STATE_HOME/tarv/recovery.
+    static QString folder();
+    // This process's copy.
+    QString copyPath() const { return m_path; }
+
+    // Starts a copy now: the text is taken in slices of a few milliseconds between events (a
+    // change meanwhile starts it again at the next pause), then written on the writing thread.
+    void writeNow();
+    bool collecting() const { return m_collecting; }
+    // For tests and the benchmark: takes the rest of the text at once and waits until the
+    // writing thread has nothing left to do.
+    void waitIdle();
+    // For tests: called on the writing thread right before each copy is written.
+    static void setBeforeWriteHook(std::function<void()> hook);
+
+private:
+    struct Job {
+        enum class Kind { Write, Remove } kind;
+        QStringList blocks; // the document's blocks; a packed one holds line separators
+        QByteArray name; // the document's native path, empty for an unnamed one
+        std::optional<platform::FileIdentity> disk;
+    };
+    void noteChange();
+    void collectSlice();
+    void stopCollecting();
+    void queue(Job job);
+    void work();
+    void perform(const Job& job);
+
+    REdit& m_editor;
+    QTimer* m_idle = nullptr;
+    QTimer* m_slice = nullptr; // the next slice of the text, once pending events are handled
+    bool m_collecting = false;
+    int m_nextBlock = 0;
+    QStringList m_blocks;
+    QElapsedTimer m_waiting; // since the oldest change not yet in a copy
+    QString m_path;
+    bool m_copyQueued = false; // a copy was written or is on its way since the last discard
+    QString m_diskPath;
+    std::optional<platform::FileIdentity> m_disk;
+
+    // The writing thread takes the latest job only: a removal queued behind a write that has
+    // not started replaces it, and one that has started is finished before the removal runs,
+    // so a copy never reappears after the text was saved.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Job> m_next;
+    bool m_busy = false;
+    bool m_stop = false;
+    bool m_failing = false; // the last write failed: reported once until one succeeds
+    std::thread m_thread;
+};

@@ -1,0 +1,24 @@
+// Which file a path names and in what state: enough to tell that another program changed it.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace platform {
+
+struct FileIdentity {
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0; // a rewrite within the same second still differs here
+    quint64 device = 0;
+    quint64 inode = 0; // a file put in place by rename is another file, whatever its time says
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path names (a symbolic link is followed, as a save follows it), by
+// the path's native bytes; nothing when no file is there or it cannot be looked at.
+std::optional<FileIdentity> fileIdentity(const QString& path);
+
+} // namespace platform

@@ -1,0 +1,360 @@
+// Recovery copies of unsaved text through the real window: what writes and removes the copy, its
+// bytes and mode bits, a removal racing a write, a state folder that takes no copy, and the offer
+// at the next start of copies whose editor no longer runs.
+#include "editor/main_window.h"
+#include "editor/recovery.h"
+#include "testkit/small_disk.h"
+#include "testkit/testkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sys/stat.h>
+#include <utime.h>
+
+using testkit::Fixture;
+using Kind = testkit::ScriptedDialogs::Kind;
+using platform::MessageAnswer;
+
+namespace {
+
+const QString kTitleEnd = QStringLiteral(" - Tarvel Text Editor (Tarv)  ver 1.3.1");
+
+// Writes the window's copy now and waits until it is on disk.
+QString writeCopy(TForm1& form)
+{
+    form.recovery()->writeNow();
+    form.recovery()->waitIdle();
+    return form.recovery()->copyPath();
+}
+
+// Gives a copy the name of another writer: process id and start time. Returns the new path.
+QString renameWriter(const QString& copy, qint64 pid, const QString& startTime, qint64 modifiedAt)
+{
+    QFileInfo info(copy);
+    QString name = info.fileName();
+    name.replace(QRegularExpression(QStringLiteral("^\\d+-\\d+-")),
+        QStringLiteral("%1-%2-").arg(pid).arg(startTime));
+    const QString path = info.dir().filePath(name);
+    if (!QFile::rename(copy, path))
+        return {};
+    if (modifiedAt) {
+        const utimbuf times { modifiedAt, modifiedAt };
+        ::utime(QFile::encodeName(path).constData(), &times);
+    }
+    return path;
+}
+
+// Gives a copy the name of a process that no longer runs: this process id with another start
+// time, as after a kill and a new process that got the same id.
+QString abandon(const QString& copy, int startTime, qint64 modifiedAt = 0)
+{
+    return renameWriter(
+        copy, QCoreApplication::applicationPid(), QString::number(startTime), modifiedAt);
+}
+
+// Gives a copy the name of a running process.
+QString belongTo(const QString& copy, qint64 pid, qint64 modifiedAt)
+{
+    const QByteArray stat = testkit::readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return renameWriter(copy, pid, QString::fromLatin1(fields.value(19)), modifiedAt);
+}
+
+QStringList copiesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status = {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void copyHoldsTheUnsavedTextPrivately()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "old\r\n");
+        TForm1& form = fixture.start({ document });
+        fixture.type(QStringLiteral("Привет\nworld "));
+        // The idle timer writes it without being asked.
+        const QString copy = form.recovery()->copyPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 10000);
+        form.recovery()->waitIdle();
+        QCOMPARE(modeOf(copy), mode_t(0600));
+        QCOMPARE(modeOf(Recovery::folder()), mode_t(0700));
+        const QByteArray bytes = testkit::readBytes(copy);
+        QVERIFY(bytes.startsWith("Tarv recovery copy 1\n"));
+        QVERIFY(bytes.contains(
+            QByteArray("\nname=" + QFile::encodeName(document).toPercentEncoding() + '\n')));
+        QVERIFY(bytes.contains("\ncodepage=cp1251\n"));
+        QVERIFY(bytes.contains(
+            QByteArray("\npid=" + QByteArray::number(QCoreApplication::applicationPid()))));
+        QVERIFY(
+            bytes.endsWith(QByteArray("\n\n" + QStringLiteral("Привет\nworld old\n").toUtf8())));
+    }
+
+    // What ends the copy, and what must not.
+    void copyRemovedOnlyWhenTheTextIsStoredOrGivenUp_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("save") << "save" << false;
+        QTest::newRow("new, not saved") << "new" << false;
+        QTest::newRow("open another, not saved") << "open" << false;
+        QTest::newRow("close, not saved") << "close-no" << false;
+        QTest::newRow("close, saved") << "close-yes" << false;
+        QTest::newRow("close cancelled") << "close-cancel" << true;
+        QTest::newRow("open cancelled in its dialog") << "open-cancelled" << true;
+    }
+    void copyRemovedOnlyWhenTheTextIsStoredOrGivenUp()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, kept);
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "text");
+        const QString other = fixture.write(QStringLiteral("other.txt"), "other");
+        TForm1& form = fixture.start({ document });
+        fixture.type(QStringLiteral("typed "));
+        const QString copy = writeCopy(form);
+        QVERIFY(QFile::exists(copy));
+        if (action == "save") {
+            fixture.key(Qt::Key_S, Qt::ControlModifier);
+        } else if (action == "new") {
+            fixture.dialogs.answers = { MessageAnswer::No };
+            fixture.key(Qt::Key_N, Qt::ControlModifier);
+        } else if (action.startsWith("open")) {
+            fixture.dialogs.answers = { MessageAnswer::No };
+            fixture.dialogs.files = { action == "open" ? std::optional(other) : std::nullopt };
+            fixture.key(Qt::Key_O, Qt::ControlModifier);
+        } else {
+            fixture.dialogs.answers = { action == "close-no" ? MessageAnswer::No
+                    : action == "close-yes"                  ? MessageAnswer::Yes
+                                                             : MessageAnswer::Cancel };
+            form.close();
+        }
+        form.recovery()->waitIdle();
+        QCOMPARE(QFile::exists(copy), kept);
+    }
+
+    // A save while the copy is being written: the removal waits for that write and the copy
+    // does not come back after the save.
+    void saveDuringAWriteLeavesNoCopy()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "text");
+        TForm1& form = fixture.start({ document });
+        fixture.type(QStringLiteral("typed "));
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool writing = false;
+        bool release = false;
+        Recovery::setBeforeWriteHook([&] {
+            std::unique_lock lock(mutex);
+            writing = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+        form.recovery()->writeNow();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return writing; });
+        }
+        fixture.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(testkit::readBytes(document), QByteArray("typed text"));
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+        form.recovery()->waitIdle();
+        Recovery::setBeforeWriteHook({});
+        QCOMPARE(copiesIn(Recovery::folder()), QStringList());
+    }
+
+    // Editing goes on where no copy can be made: no box, no half-written copy, the save works.
+    void stateFolderThatTakesNoCopy_data()
+    {
+        QTest::addColumn<bool>("smallDisk");
+        QTest::newRow("state folder is a file") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void stateFolderThatTakesNoCopy()
+    {
+        QFETCH(bool, smallDisk);
+        Fixture fixture;
+        std::unique_ptr<testkit::SmallDisk> disk;
+        if (smallDisk) {
+            QDir().mkpath(Recovery::folder());
+            disk = std::make_unique<testkit::SmallDisk>(Recovery::folder());
+            if (!disk->mounted())
+                QSKIP("mounting a small file system was refused");
+        } else {
+            QDir().mkpath(fixture.path(QStringLiteral("state")));
+            testkit::writeBytes(fixture.path(QStringLiteral("state/tarv")), "not a folder");
+        }
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "text");
+        TForm1& form = fixture.start({ document });
+        // Larger than the small disk.
+        form.REdit->replaceSelection(QString(100000, QLatin1Char('x')));
+        writeCopy(form);
+        fixture.type(QStringLiteral("y"));
+        writeCopy(form);
+        QVERIFY(!QFile::exists(form.recovery()->copyPath())
+            || QFileInfo(form.recovery()->copyPath()).size() == 0);
+        if (smallDisk) {
+            const QStringList left = copiesIn(Recovery::folder());
+            QVERIFY2(left.size() <= 1, qPrintable(left.join(' ')));
+        }
+        QCOMPARE(fixture.dialogs.requests.size(), size_t(0));
+        fixture.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(testkit::readBytes(document).size(), 100000 + 1 + 4);
+        form.recovery()->waitIdle();
+    }
+
+    void leftoverOffered_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("yes") << MessageAnswer::Yes;
+        QTest::newRow("no") << MessageAnswer::No;
+        QTest::newRow("cancel") << MessageAnswer::Cancel;
+    }
+    void leftoverOffered()
+    {
+        QFETCH(MessageAnswer, answer);
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "on disk");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("lost "));
+        const QString leftover = abandon(writeCopy(fixture.form()), 1);
+        fixture.stop();
+
+        fixture.dialogs.answers = { answer };
+        TForm1& form = fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        const QString question = fixture.dialogs.last(Kind::Question)->text;
+        QVERIFY2(question.startsWith(QStringLiteral("Восстановить несохраненный текст ") + document
+                     + QStringLiteral(" от ")),
+            qPrintable(question));
+        QCOMPARE(fixture.dialogs.last(Kind::Question)->caption,
+            QStringLiteral("Tarvel Text Editor (Tarv)  ver 1.3.1"));
+        const QStringList left = copiesIn(Recovery::folder());
+        if (answer == MessageAnswer::Yes) {
+            QCOMPARE(fixture.text(), QStringLiteral("lost on disk"));
+            QCOMPARE(fixture.panel(2), QStringLiteral("Изменен"));
+            QCOMPARE(form.windowTitle(), QStringLiteral("doc.txt") + kTitleEnd);
+            // The copy is this editor's now; the file itself is untouched until the user saves.
+            QCOMPARE(left, QStringList { QFileInfo(form.recovery()->copyPath()).fileName() });
+            QCOMPARE(testkit::readBytes(document), QByteArray("on disk"));
+            fixture.key(Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(testkit::readBytes(document), QByteArray("lost on disk"));
+            QCOMPARE(fixture.dialogs.count(Kind::Question), 1);
+            form.recovery()->waitIdle();
+            QCOMPARE(copiesIn(Recovery::folder()), QStringList());
+        } else {
+            QCOMPARE(fixture.text(), QString());
+            QCOMPARE(fixture.panel(2), QString());
+            // Cancel keeps it for the next start, under this editor's name until then.
+            QCOMPARE(left.size(), answer == MessageAnswer::Cancel ? 1 : 0);
+            if (!left.isEmpty())
+                QVERIFY(left.first().endsWith(QStringLiteral(".offer")));
+        }
+    }
+
+    // Several copies: newest first, one question each, and Yes ends the questions; the rest wait
+    // for the next start. A copy whose editor runs is never offered nor touched.
+    void severalLeftoversNewestFirst()
+    {
+        Fixture fixture;
+        TForm1& first = fixture.start();
+        fixture.type(QStringLiteral("older"));
+        abandon(writeCopy(first), 1, 1000000000);
+        fixture.type(QStringLiteral(" newer"));
+        abandon(writeCopy(first), 2, 1100000000);
+        fixture.type(QStringLiteral(" newest"));
+        abandon(writeCopy(first), 3, 1200000000);
+        fixture.type(QStringLiteral(" running"));
+        QProcess other; // another editor, still running
+        other.start(QStringLiteral("sleep"), { QStringLiteral("600") });
+        QVERIFY(other.waitForStarted());
+        const QString running = belongTo(writeCopy(first), other.processId(), 1300000000);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::No, MessageAnswer::Yes };
+        fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 2);
+        QCOMPARE(fixture.text(), QStringLiteral("older newer"));
+        QCOMPARE(fixture.form().windowTitle(), QStringLiteral("NoName") + kTitleEnd);
+        QVERIFY(fixture.dialogs.requests[0].text.startsWith(
+            QStringLiteral("Восстановить несохраненный текст NoName от ")));
+        const QStringList left = copiesIn(Recovery::folder());
+        QCOMPARE(left.size(), 3); // the oldest, the running editor's and this one's
+        QVERIFY(left.contains(QFileInfo(running).fileName()));
+        QVERIFY(testkit::readBytes(running).endsWith("older newer newest running"));
+        other.kill();
+        other.waitForFinished();
+    }
+
+    // A file named on the command line: only its own copy is offered; the others wait.
+    void fileArgumentMeetsOnlyItsOwnCopy()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "disk");
+        fixture.start();
+        fixture.type(QStringLiteral("unnamed"));
+        abandon(writeCopy(fixture.form()), 1, 1200000000);
+        fixture.stop();
+        fixture.start({ document });
+        fixture.type(QStringLiteral("named "));
+        abandon(writeCopy(fixture.form()), 2, 1000000000);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        fixture.start({ document });
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(fixture.text(), QStringLiteral("named disk"));
+        QCOMPARE(copiesIn(Recovery::folder()).size(), 2);
+    }
+
+    // A copy cut short is not offered: kept aside under another name and reported once.
+    void damagedCopyKeptAsideAndReportedOnce()
+    {
+        Fixture fixture;
+        fixture.start();
+        fixture.type(QStringLiteral("some text"));
+        const QString leftover = abandon(writeCopy(fixture.form()), 1);
+        fixture.stop();
+        QByteArray bytes = testkit::readBytes(leftover);
+        bytes.chop(3);
+        testkit::writeBytes(leftover, bytes);
+
+        fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Error), 1);
+        QVERIFY(fixture.dialogs.errors().first().contains(leftover + QStringLiteral(".damaged")));
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 0);
+        QCOMPARE(testkit::readBytes(leftover + QStringLiteral(".damaged")), bytes);
+        fixture.stop();
+        fixture.start();
+        QCoreApplication::processEvents(); // the offer is queued behind the window's showing
+        QCOMPARE(fixture.dialogs.count(Kind::Error), 1);
+    }
+};
+
+QTEST_MAIN(TestRecovery)
+#include "test_recovery.moc"
