@@ -154,6 +154,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Restoring a recovery copy runs the refresh sequence, as an Open does.
+    friend class Recovery;
+
     // The window's own events.
     void FormCreate(const QStringList& arguments);
     void FormShow();

@@ -448,7 +448,7 @@ void Recovery::offerLeftovers(TForm1& form)
         // Like a file read in: the recovered text is where undo starts.
         form.REdit->clearText();
         FName = copy->name;
-        form.RefreshSequence();
+        form.refreshSequence();
         form.REdit->replaceSelection(copy->text);
         form.REdit->document()->clearUndoRedoStacks();
         form.REdit->moveCursor(QTextCursor::Start);
