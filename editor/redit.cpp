@@ -14,7 +14,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QWindow>
 
