@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/text_in.h"
+#include "platform/code_page.h"
 #include "platform/font_value.h"
 
 #include <QByteArray>
@@ -15,14 +16,12 @@ class QTextDocument;
 
 namespace fileforms {
 
-// The code page of a plain-text document: chosen per document, when it is read, and used again
-// when it is written. Another code page is one more value here, one more case in TextDecoder and
-// in encodeText().
-enum class CodePage { Windows1251 };
+// The code page of a plain-text document: chosen per document, when it is read (from all of its
+// bytes, see platform::detectCodePage), and used again when it is written.
+using CodePage = platform::CodePage;
 
 // Decodes a plain-text file's bytes into the document's text, in one piece or part by part: a
-// part may end anywhere after a line feed. A code page of several bytes per character would keep
-// a sequence cut by a part's end here, for the next part.
+// part may end anywhere, a UTF-8 sequence cut by a part's end waits here for the next part.
 class TextDecoder
 {
 public:
@@ -31,7 +30,7 @@ public:
     QString decode(QByteArrayView part);
 
 private:
-    CodePage m_codePage;
+    platform::PartDecoder m_decoder;
     std::optional<TextPacking> m_packing;
 };
 

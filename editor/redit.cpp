@@ -69,6 +69,7 @@ REdit::REdit(QWidget* parent)
 void REdit::clearText()
 {
     m_loader->stop();
+    m_codePage = platform::CodePage::Windows1251;
     setTextQuietly(QString());
 }
 
@@ -116,6 +117,7 @@ void REdit::loadFromFile(const QString& path)
 {
     fileforms::DocumentFile file = fileforms::readDocumentFile(path);
     m_loader->stop();
+    m_codePage = file.codePage;
     if (file.richText) {
         setTextQuietly(*file.richText);
         return;
@@ -134,7 +136,7 @@ QString REdit::wholeText(QStringView lineBreak) const
 void REdit::saveToFile(const QString& path) const
 {
     finishLoading();
-    fileforms::writeDocumentFile(path, *document(), m_font);
+    fileforms::writeDocumentFile(path, *document(), m_font, m_codePage);
 }
 
 qint64 REdit::textLength() const

@@ -86,7 +86,8 @@ private Q_SLOTS:
         TForm1& form = f.start({ path });
         QTRY_VERIFY(!form.REdit->isLoading());
         // Never half in one code page and half in the other.
-        QCOMPARE(f.text(),
+        // The text as it is (the fixture's text() shows a non-breaking space as a blank).
+        QCOMPARE(form.REdit->wholeText(u"\n"),
             text.isEmpty() ? platform::decodeCp1251(QByteArray(bytes).replace("\r\n", "\n"))
                            : text);
         QCOMPARE(shownCodePage(form), codePage);
