@@ -60,12 +60,51 @@ namespace {
 
 TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing)
     : m_decoder(codePage)
+    , m_codePage(codePage)
     , m_packing(packing)
 {
 }
 
+TextDecoder TextDecoder::deciding(QByteArrayView fileStart, std::optional<TextPacking> packing)
+{
+    const bool marked
+        = platform::detectCodePage(fileStart.first(qMin<qsizetype>(3, fileStart.size())))
+        == CodePage::Utf8WithBom;
+    TextDecoder decoder(marked ? CodePage::Utf8WithBom : CodePage::Windows1251, packing);
+    decoder.m_guess = marked ? Guess::Utf8SoFar : Guess::AsciiSoFar;
+    decoder.m_markLeft = marked ? 3 : 0;
+    return decoder;
+}
+
+void TextDecoder::decideWindows1251()
+{
+    m_guess = Guess::Decided;
+    m_codePage = CodePage::Windows1251;
+    m_decoder = platform::PartDecoder(m_codePage);
+}
+
 QString TextDecoder::decode(QByteArrayView part)
 {
+    m_readAgain = false;
+    if (m_guess != Guess::Decided) {
+        const qsizetype mark = qMin(m_markLeft, part.size());
+        m_markLeft -= mark;
+        bool multiByte = false;
+        if (!platform::isValidUtf8(part.sliced(mark), &multiByte)) {
+            // Text shown as UTF-8 is never followed by text in another code page.
+            const bool shownAsUtf8 = m_guess == Guess::Utf8SoFar;
+            decideWindows1251();
+            if (shownAsUtf8) {
+                m_readAgain = true;
+                return QString();
+            }
+        } else if (multiByte && m_guess == Guess::AsciiSoFar) {
+            // The text so far is ASCII, the same in either code page.
+            m_guess = Guess::Utf8SoFar;
+            m_codePage = CodePage::Utf8;
+            m_decoder = platform::PartDecoder(m_codePage);
+        }
+    }
     return textIn(m_decoder.decode(part), m_packing);
 }
 
@@ -90,9 +129,6 @@ DocumentFile readDocumentFile(const QString& path)
             return document;
         }
     }
-    // Decided from all of the bytes, before any of them shows: a file that turns out not to be
-    // UTF-8 late in its bytes is Windows-1251 from its first line, and is saved back as such.
-    document.codePage = platform::detectCodePage(document.bytes);
     return document;
 }
 

@@ -44,6 +44,13 @@ enum Panel {
     NamePanel = 4,
     CodePagePanel = 5, // shown only for a UTF-8 document
 };
+
+// Beside the file's name, the code page it is saved in, where that is not Windows-1251.
+void showCodePage(platform::StatusBar& bar, platform::CodePage codePage)
+{
+    bar.setPanelText(CodePagePanel, platform::codePageName(codePage));
+    bar.setPanelVisible(CodePagePanel, codePage != platform::CodePage::Windows1251);
+}
 }
 
 QString fileNamePart(const QString& path)
@@ -104,6 +111,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
         if (percent < 100 && m_statAfterLoading)
             SBar->setPanelText(StatPanel, QStringLiteral("Загрузка: %1%").arg(percent));
     });
+    connect(
+        REdit, &::REdit::codePageChanged, this, [this] { showCodePage(*SBar, REdit->codePage()); });
     connect(REdit, &::REdit::loadingFinished, this, [this] {
         if (m_statAfterLoading) {
             m_statAfterLoading = false;
@@ -241,10 +250,7 @@ void TForm1::FNameTitle()
     setWindowTitle(fileNamePart(shown) + QLatin1String(" - ") + ProductTitle);
     platform::Application::setTitle(windowTitle());
     SBar->setPanelText(NamePanel, QLatin1Char(' ') + shown);
-    // Beside the name, the code page the file is saved in.
-    const platform::CodePage codePage = REdit->codePage();
-    SBar->setPanelText(CodePagePanel, platform::codePageName(codePage));
-    SBar->setPanelVisible(CodePagePanel, codePage != platform::CodePage::Windows1251);
+    showCodePage(*SBar, REdit->codePage());
 }
 
 void TForm1::TextChang()

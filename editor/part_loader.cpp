@@ -59,15 +59,20 @@ PartLoader::PartLoader(QTextDocument* document, std::function<bool()> windowShow
     connect(m_timer, &QTimer::timeout, this, &PartLoader::loadNextPart);
 }
 
-PartLoader::FirstPart PartLoader::begin(QByteArray bytes, fileforms::CodePage codePage)
+PartLoader::FirstPart PartLoader::begin(QByteArray bytes)
 {
     stop();
-    if (bytes.size() < kLoadInPartsFrom)
-        return { fileforms::TextDecoder(codePage).decode(bytes), false };
+    if (bytes.size() < kLoadInPartsFrom) {
+        const fileforms::CodePage codePage = platform::detectCodePage(bytes);
+        return { fileforms::TextDecoder(codePage).decode(bytes), false, codePage };
+    }
     // The parts are decoded as they go in: the file's bytes take half the memory of its text.
-    m_decoder = fileforms::TextDecoder(codePage, kPacking);
+    m_decoder = fileforms::TextDecoder::deciding(bytes, kPacking);
     const qsizetype first = firstPartEnd(bytes);
-    FirstPart part { m_decoder.decode(QByteArrayView(bytes).first(first)), true };
+    QString text = m_decoder.decode(QByteArrayView(bytes).first(first));
+    if (m_decoder.readAgain())
+        text = m_decoder.decode(QByteArrayView(bytes).first(first));
+    FirstPart part { std::move(text), true, m_decoder.codePage() };
     if (first < bytes.size()) {
         m_pending = std::move(bytes);
         m_pendingOffset = first;
@@ -102,14 +107,22 @@ void PartLoader::appendPart(qsizetype end)
     if (longPart)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Each part starts a new line: the text so far ends with a line break (an empty last block).
-    QTextCursor cursor(m_document);
-    cursor.movePosition(QTextCursor::End);
-    const int start = cursor.position();
-    Q_EMIT aboutToAppend();
-    cursor.insertText(
-        m_decoder.decode(QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset)));
+    const fileforms::CodePage before = m_decoder.codePage();
+    const QString text = m_decoder.decode(
+        QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset));
     m_pendingOffset = end;
-    Q_EMIT appended(start, longPart);
+    if (m_decoder.readAgain()) {
+        Q_EMIT readAgain(m_decoder.decode(QByteArrayView(m_pending).first(end)));
+    } else {
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        const int start = cursor.position();
+        Q_EMIT aboutToAppend();
+        cursor.insertText(text);
+        Q_EMIT appended(start, longPart);
+    }
+    if (m_decoder.codePage() != before)
+        Q_EMIT codePageChanged(m_decoder.codePage());
     if (longPart)
         QGuiApplication::restoreOverrideCursor();
 }

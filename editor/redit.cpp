@@ -46,6 +46,16 @@ REdit::REdit(QWidget* parent)
         m_appending = true;
     });
     connect(m_loader, &PartLoader::appended, this, &REdit::onPartAppended);
+    connect(m_loader, &PartLoader::readAgain, this, [this](const QString& text) {
+        m_appending = true;
+        setTextQuietly(text, true);
+        document()->setUndoRedoEnabled(false); // the rest is still coming in
+        m_appending = false;
+    });
+    connect(m_loader, &PartLoader::codePageChanged, this, [this](platform::CodePage codePage) {
+        m_codePage = codePage;
+        Q_EMIT codePageChanged();
+    });
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
     connect(m_loader, &PartLoader::finished, this, &REdit::loadingFinished);
     setLineWrapMode(NoWrap);
@@ -117,12 +127,13 @@ void REdit::loadFromFile(const QString& path)
 {
     fileforms::DocumentFile file = fileforms::readDocumentFile(path);
     m_loader->stop();
-    m_codePage = file.codePage;
+    m_codePage = platform::CodePage::Windows1251;
     if (file.richText) {
         setTextQuietly(*file.richText);
         return;
     }
-    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes), file.codePage);
+    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes));
+    m_codePage = first.codePage;
     setTextQuietly(first.text, first.packed);
     m_loader->run();
 }

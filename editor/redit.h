@@ -97,6 +97,8 @@ Q_SIGNALS:
     // The rest of a large file coming in: 0 to 99, then 100 and loadingFinished() when whole.
     void loadingProgress(int percent);
     void loadingFinished();
+    // A large file's later part changed the code page its first part was shown in.
+    void codePageChanged();
     // With word wrap off, a line has become longer than one row can show: the toolkit places
     // characters only up to about 2^25 pixels from a row's start, and draws the rest over it.
     void lineTooLongForOneRow();

@@ -1,6 +1,7 @@
 // Plain-text files in the code page they were read in, through the real window: which files show
 // as UTF-8, that an unchanged file is saved back byte for byte, what a user types into a UTF-8 file
 // is saved, and where the code page shows.
+#include "editor/file_forms.h"
 #include "editor/main_window.h"
 #include "editor/redit.h"
 #include "platform/cp1251.h"
@@ -42,6 +43,33 @@ QString shownCodePage(TForm1& form)
     return name == form.SBar->panelText(kCodePagePanel) ? name : QStringLiteral("named ") + name;
 }
 
+// Decodes a file as the part loader does, its parts cut after the first line feed from every
+// `partSize` bytes on: returns the text and the code page, and how often the text was read again.
+struct Decoded {
+    QString text;
+    platform::CodePage codePage;
+    int readAgain = 0;
+};
+Decoded decodeDeciding(const QByteArray& bytes, qsizetype partSize)
+{
+    auto decoder = fileforms::TextDecoder::deciding(bytes, std::nullopt);
+    Decoded result { {}, platform::CodePage::Windows1251 };
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype lineFeed = bytes.indexOf('\n', qMin(at + partSize, bytes.size() - 1));
+        const qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed + 1;
+        const QString part = decoder.decode(QByteArrayView(bytes).sliced(at, end - at));
+        if (decoder.readAgain()) {
+            ++result.readAgain;
+            result.text = decoder.decode(QByteArrayView(bytes).first(end));
+        } else {
+            result.text += part;
+        }
+        at = end;
+    }
+    result.codePage = decoder.codePage();
+    return result;
+}
+
 } // namespace
 
 class TestFileCodePages : public QObject
@@ -75,6 +103,10 @@ private Q_SLOTS:
             << utf;
         QTest::newRow("invalid only after the first loading part")
             << largeUtf8("\xFF\r\n") << QString() << QString();
+        QTest::newRow("large, ASCII first part, UTF-8 at the end")
+            << QByteArray("ASCII line of text\r\n").repeated(30000) + utf8("ж")
+            << QString::fromUtf8(QByteArray("ASCII line of text\n").repeated(30000) + utf8("ж"))
+            << utf;
     }
     void openAndSaveBackUnchanged()
     {
@@ -98,6 +130,61 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.errors(), QStringList());
         QCOMPARE(testkit::readBytes(path), bytes);
         QCOMPARE(shownCodePage(form), codePage);
+    }
+
+    // A large file's code page, decided part by part as it loads, is the one its whole bytes
+    // read as, and so is its text; the text is read again only where a file shown as UTF-8
+    // turns out not to be.
+    void decidingPartByPartAgreesWithTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("readAgain"); // with parts of 16 bytes
+        const QByteArray ascii = "plain line\r\n";
+        QTest::newRow("ASCII only") << ascii.repeated(8) << 0;
+        QTest::newRow("UTF-8 from the start") << utf8("Привет\r\n").repeated(8) << 0;
+        QTest::newRow("ASCII, then UTF-8") << ascii.repeated(8) + utf8("ж\r\n") << 0;
+        QTest::newRow("ASCII, then Windows-1251") << ascii.repeated(8) + "\xE6\r\n" << 0;
+        QTest::newRow("ASCII, then UTF-8, then invalid")
+            << ascii.repeated(4) + utf8("ж\r\n") + ascii.repeated(4) + "\xE6" << 1;
+        QTest::newRow("UTF-8, invalid in the last byte")
+            << utf8("ж\r\n").repeated(20) + "\xD0" << 1;
+        QTest::newRow("byte-order mark and ASCII") << "\xEF\xBB\xBF" + ascii.repeated(8) << 0;
+        QTest::newRow("byte-order mark, invalid later")
+            << "\xEF\xBB\xBF" + ascii.repeated(8) + "\xFF" << 1;
+        QTest::newRow("invalid in the first part") << "\xFF" + utf8("ж\r\n").repeated(8) << 0;
+    }
+    void decidingPartByPartAgreesWithTheWholeFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, readAgain);
+        const platform::CodePage whole = platform::detectCodePage(bytes);
+        const QString text = fileforms::TextDecoder(whole).decode(bytes);
+        for (const qsizetype partSize : { 1, 16, 1000 }) {
+            const Decoded decoded = decodeDeciding(bytes, partSize);
+            QCOMPARE(decoded.codePage, whole);
+            QCOMPARE(decoded.text, text);
+            if (partSize == 16)
+                QCOMPARE(decoded.readAgain, readAgain);
+        }
+    }
+
+    // The window shows a large file's first part as UTF-8; a late invalid byte makes the whole
+    // text Windows-1251 before the user can act on it, unmodified and with nothing to undo.
+    void lateInvalidByteShowsTheWholeFileAsWindows1251()
+    {
+        Fixture f;
+        const QByteArray bytes = largeUtf8("\xFF\r\n");
+        const QString path = f.write(QStringLiteral("a.txt"), bytes);
+        TForm1& form = f.start({ path });
+        QVERIFY(form.REdit->isLoading());
+        QCOMPARE(shownCodePage(form), QStringLiteral("UTF-8"));
+        QVERIFY(f.text().startsWith(u"Строка 0 текста, €"_qs));
+        QTRY_VERIFY(!form.REdit->isLoading());
+        QCOMPARE(form.REdit->wholeText(), platform::decodeCp1251(bytes));
+        QCOMPARE(shownCodePage(form), QString());
+        QCOMPARE(f.panel(2), QString());
+        QVERIFY(!form.REdit->document()->isUndoAvailable());
+        QCOMPARE(form.REdit->caretPos().line, 0);
     }
 
     // LF line breaks are written as CR LF, in UTF-8 as in Windows-1251; the mark stays.
