@@ -324,8 +324,12 @@ void BM_ReplaceAll(benchmark::State& state, const char* name)
 BENCHMARK_CAPTURE(BM_Load, 1mb, "text_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_Load, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Load, 100mb, "text_100mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
-// The same text in UTF-8: the code page is decided from all of the file's bytes before it shows.
+// UTF-8: 100 MB of the same kind of text, and all of text_100mb.txt's text (about 160 MB). The
+// code page is decided as the parts come in.
 BENCHMARK_CAPTURE(BM_Load, 100mb_utf8, "text_100mb_utf8.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 100mb_as_utf8, "text_100mb_as_utf8.txt")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DetectCodePage, 100mb_utf8, "text_100mb_utf8.txt")

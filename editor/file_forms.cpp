@@ -70,7 +70,8 @@ TextDecoder TextDecoder::deciding(QByteArrayView fileStart, std::optional<TextPa
     const bool marked
         = platform::detectCodePage(fileStart.first(qMin<qsizetype>(3, fileStart.size())))
         == CodePage::Utf8WithBom;
-    TextDecoder decoder(marked ? CodePage::Utf8WithBom : CodePage::Windows1251, packing);
+    TextDecoder decoder(marked ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
+    decoder.m_codePage = marked ? CodePage::Utf8WithBom : CodePage::Windows1251;
     decoder.m_guess = marked ? Guess::Utf8SoFar : Guess::AsciiSoFar;
     decoder.m_markLeft = marked ? 3 : 0;
     return decoder;
@@ -86,26 +87,29 @@ void TextDecoder::decideWindows1251()
 QString TextDecoder::decode(QByteArrayView part)
 {
     m_readAgain = false;
-    if (m_guess != Guess::Decided) {
-        const qsizetype mark = qMin(m_markLeft, part.size());
-        m_markLeft -= mark;
-        bool multiByte = false;
-        if (!platform::isValidUtf8(part.sliced(mark), &multiByte)) {
-            // Text shown as UTF-8 is never followed by text in another code page.
-            const bool shownAsUtf8 = m_guess == Guess::Utf8SoFar;
-            decideWindows1251();
-            if (shownAsUtf8) {
-                m_readAgain = true;
-                return QString();
-            }
-        } else if (multiByte && m_guess == Guess::AsciiSoFar) {
-            // The text so far is ASCII, the same in either code page.
-            m_guess = Guess::Utf8SoFar;
-            m_codePage = CodePage::Utf8;
-            m_decoder = platform::PartDecoder(m_codePage);
+    if (m_guess == Guess::Decided)
+        return textIn(m_decoder.decode(part), m_packing);
+    // Decoded as UTF-8, which validates the part on the way (ASCII decodes the same in either
+    // code page). A sequence still cut after a part is cut at the file's end: parts end after a
+    // line feed, which no sequence holds.
+    const qsizetype mark = qMin(m_markLeft, part.size());
+    m_markLeft -= mark;
+    QString text = m_decoder.decode(part);
+    if (m_decoder.sawInvalid() || m_decoder.pendingBytes() > 0) {
+        // Text shown as UTF-8 is never followed by text in another code page.
+        const bool shownAsUtf8 = m_guess == Guess::Utf8SoFar;
+        decideWindows1251();
+        if (shownAsUtf8) {
+            m_readAgain = true;
+            return QString();
         }
+        return textIn(m_decoder.decode(part), m_packing);
     }
-    return textIn(m_decoder.decode(part), m_packing);
+    if (m_guess == Guess::AsciiSoFar && text.size() < part.size() - mark) {
+        m_guess = Guess::Utf8SoFar; // a multi-byte sequence: fewer characters than bytes
+        m_codePage = CodePage::Utf8;
+    }
+    return textIn(std::move(text), m_packing);
 }
 
 DocumentFile readDocumentFile(const QString& path)

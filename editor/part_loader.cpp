@@ -72,6 +72,10 @@ PartLoader::FirstPart PartLoader::begin(QByteArray bytes)
     QString text = m_decoder.decode(QByteArrayView(bytes).first(first));
     if (m_decoder.readAgain())
         text = m_decoder.decode(QByteArrayView(bytes).first(first));
+    // Parts of about the same number of characters whatever the code page: a part's cost is in
+    // its characters, and each part costs a look at the last page besides.
+    m_partBytes
+        = text.isEmpty() ? kPart : qMax(kPart, qsizetype(double(kPart) * first / text.size()));
     FirstPart part { std::move(text), true, m_decoder.codePage() };
     if (first < bytes.size()) {
         m_pending = std::move(bytes);
@@ -103,7 +107,7 @@ void PartLoader::stop()
 
 void PartLoader::appendPart(qsizetype end)
 {
-    const bool longPart = end - m_pendingOffset > 4 * kPart;
+    const bool longPart = end - m_pendingOffset > 4 * m_partBytes;
     if (longPart)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Each part starts a new line: the text so far ends with a line break (an empty last block).
@@ -140,7 +144,7 @@ void PartLoader::loadNextPart()
     QElapsedTimer timer;
     timer.start();
     while (m_pendingOffset < m_pending.size() && timer.elapsed() < kSliceMs)
-        appendPart(partEnd(m_pending, m_pendingOffset + kPart));
+        appendPart(partEnd(m_pending, m_pendingOffset + m_partBytes));
     if (m_pendingOffset < m_pending.size()) {
         Q_EMIT progress(int(m_pendingOffset * 100 / m_pending.size()));
         m_timer->start(0);

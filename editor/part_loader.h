@@ -65,6 +65,7 @@ private:
     fileforms::TextDecoder m_decoder;
     QByteArray m_pending; // the bytes of a file still loading
     qsizetype m_pendingOffset = 0; // how many of them the document holds
+    qsizetype m_partBytes = 0; // the size of a part
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock; // since the loading began
 };

@@ -33,15 +33,6 @@ namespace {
         return 1;
     }
 
-    QString fromUtf8(QByteArrayView bytes)
-    {
-        // QString::fromUtf8 drops a leading U+FEFF: a part that starts a line with one would lose
-        // it. Only PartDecoder drops the byte-order mark, once, at the file's start.
-        QStringDecoder decoder(QStringDecoder::Utf8,
-            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return decoder.decode(bytes);
-    }
-
 } // namespace
 
 bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
@@ -140,6 +131,19 @@ CodePage codePageFromKey(QByteArrayView key, bool* ok)
     if (ok)
         *ok = false;
     return CodePage::Windows1251;
+}
+
+QString PartDecoder::fromUtf8(QByteArrayView bytes)
+{
+    // QString::fromUtf8 drops a leading U+FEFF: a part that starts a line with one would lose
+    // it. Only PartDecoder drops the byte-order mark, once, at the file's start. Qt's decoder
+    // flags what is not well-formed UTF-8 as isValidUtf8() does: overlong forms, surrogates, code
+    // points above U+10FFFF, stray and missing continuation bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    m_invalid = m_invalid || decoder.hasError();
+    return text;
 }
 
 PartDecoder::PartDecoder(CodePage codePage)

@@ -39,7 +39,8 @@ CodePage codePageFromKey(QByteArrayView key, bool* ok = nullptr);
 // Decodes a file's bytes in its code page, all at once or part by part: a part may end anywhere,
 // also inside a UTF-8 sequence, whose first bytes wait here for the next part. A UTF-8 file's
 // byte-order mark is not text. Bytes that are not valid UTF-8 (never the case for a file that
-// detectCodePage() read as UTF-8) each become U+FFFD.
+// detectCodePage() read as UTF-8) each become U+FFFD, and sawInvalid() tells of them: decoding
+// validates as it goes, at no further cost.
 class PartDecoder
 {
 public:
@@ -47,9 +48,13 @@ public:
     QString decode(QByteArrayView part);
     // Bytes of a sequence cut by the last part's end, still waiting for the rest.
     qsizetype pendingBytes() const { return m_carrySize; }
+    bool sawInvalid() const { return m_invalid; }
 
 private:
+    QString fromUtf8(QByteArrayView bytes);
+
     CodePage m_codePage;
+    bool m_invalid = false;
     qsizetype m_skip = 0; // the byte-order mark's bytes still to drop
     unsigned char m_carry[4] = {}; // a sequence cut by a part's end
     qsizetype m_carrySize = 0;

@@ -116,6 +116,11 @@ private Q_SLOTS:
         platform::PartDecoder decoder(codePage);
         QCOMPARE(decoder.decode(bytes), text);
         QCOMPARE(decoder.pendingBytes(), 0);
+        QVERIFY(!decoder.sawInvalid());
+        // Decoding validates as the validator does: a large file is checked that way as it loads.
+        platform::PartDecoder strict(CodePage::Utf8);
+        strict.decode(bytes);
+        QCOMPARE(strict.sawInvalid() || strict.pendingBytes() > 0, !platform::isValidUtf8(bytes));
         qsizetype bad = 0;
         QCOMPARE(platform::encodeText(text, codePage, &bad), bytes);
         QCOMPARE(bad, -1);
@@ -147,8 +152,10 @@ private Q_SLOTS:
     {
         platform::PartDecoder decoder(CodePage::Utf8);
         QString text = decoder.decode(utf8("a\xD0"));
+        QVERIFY(!decoder.sawInvalid()); // a cut sequence may still be completed
         text += decoder.decode(utf8("b\xFF"));
         QCOMPARE(text, u"a\uFFFDb\uFFFD"_qs);
+        QVERIFY(decoder.sawInvalid());
     }
 
     void typedCharactersEncode()
