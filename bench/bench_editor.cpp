@@ -109,7 +109,9 @@ void BM_Load(benchmark::State& state, const char* name)
     state.counters["whole_ms"] = whole / double(state.iterations());
 }
 
-// The code page decided from all of a file's bytes (in memory): the pass a load makes first.
+// The code page decided from all of a file's bytes in memory: what a pass over a large file
+// before its first part shows would cost (a large file's code page is decided as its parts are
+// decoded instead; small files take this pass).
 void BM_DetectCodePage(benchmark::State& state, const char* name)
 {
     const QString path = benchFile(name);
