@@ -72,10 +72,11 @@ PartLoader::FirstPart PartLoader::begin(QByteArray bytes)
     QString text = m_decoder.decode(QByteArrayView(bytes).first(first));
     if (m_decoder.readAgain())
         text = m_decoder.decode(QByteArrayView(bytes).first(first));
-    // Parts of about the same number of characters whatever the code page: a part's cost is in
-    // its characters, and each part costs a look at the last page besides.
-    m_partBytes
-        = text.isEmpty() ? kPart : qMax(kPart, qsizetype(double(kPart) * first / text.size()));
+    // A UTF-8 file's parts hold about as many characters as a Windows-1251 file's: a part's cost
+    // is in its characters, and each part costs a look at the last page besides.
+    m_partBytes = kPart;
+    if (m_decoder.codePage() != fileforms::CodePage::Windows1251 && !text.isEmpty())
+        m_partBytes = qMax(kPart, qsizetype(double(kPart) * double(first) / double(text.size())));
     FirstPart part { std::move(text), true, m_decoder.codePage() };
     if (first < bytes.size()) {
         m_pending = std::move(bytes);
