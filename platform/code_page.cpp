@@ -33,6 +33,65 @@ namespace {
         return 1;
     }
 
+    // Decodes well-formed UTF-8 into out (which has room for a character per byte) and returns
+    // the characters written, or -1 at the first byte that is not well-formed. Russian text is
+    // runs of two-byte sequences between ASCII blanks and signs: each kind has a loop of its own.
+    qsizetype decodeWellFormed(QByteArrayView bytes, char16_t* out)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const unsigned char* const end = p + bytes.size();
+        char16_t* const start = out;
+        while (p < end) {
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                for (int i = 0; i < 8; ++i)
+                    out[i] = p[i];
+                out += 8;
+                p += 8;
+            }
+            while (p < end && *p < 0x80)
+                *out++ = *p++;
+            while (end - p >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && isContinuation(p[1])) {
+                *out++ = char16_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            }
+            if (p == end || *p < 0x80)
+                continue;
+            // Not a two-byte sequence that the loop above took: a stray continuation byte, C0,
+            // C1, F5 to FF, a two-byte sequence cut short; or a longer sequence.
+            const unsigned char b = *p;
+            const qsizetype length = sequenceLength(b);
+            if (length < 3 || end - p < length)
+                return -1;
+            unsigned char low = 0x80, high = 0xBF;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+            else if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+            if (p[1] < low || p[1] > high || !isContinuation(p[2]))
+                return -1;
+            if (length == 3) {
+                *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            } else {
+                if (!isContinuation(p[3]))
+                    return -1;
+                const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
+                    | (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F);
+                *out++ = QChar::highSurrogate(c);
+                *out++ = QChar::lowSurrogate(c);
+            }
+            p += length;
+        }
+        return out - start;
+    }
+
 } // namespace
 
 bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
@@ -135,13 +194,19 @@ CodePage codePageFromKey(QByteArrayView key, bool* ok)
 
 QString PartDecoder::fromUtf8(QByteArrayView bytes)
 {
-    // QString::fromUtf8 drops a leading U+FEFF: a part that starts a line with one would lose
-    // it. Only PartDecoder drops the byte-order mark, once, at the file's start. Qt's decoder
-    // flags what is not well-formed UTF-8 as isValidUtf8() does: overlong forms, surrogates, code
-    // points above U+10FFFF, stray and missing continuation bytes.
+    // Bytes that are not well-formed go through Qt's decoder, for its U+FFFD in their place; it
+    // flags them as isValidUtf8() does (overlong forms, surrogates, code points above U+10FFFF,
+    // stray and missing continuation bytes). Neither drops a U+FEFF that starts a part (as
+    // QString::fromUtf8 would): only PartDecoder drops the byte-order mark, once, at the start.
+    QString text(bytes.size(), Qt::Uninitialized);
+    const qsizetype written = decodeWellFormed(bytes, reinterpret_cast<char16_t*>(text.data()));
+    if (written >= 0) {
+        text.truncate(written);
+        return text;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8,
         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    text = decoder.decode(bytes);
     m_invalid = m_invalid || decoder.hasError();
     return text;
 }

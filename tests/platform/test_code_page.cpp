@@ -74,6 +74,9 @@ private Q_SLOTS:
             QStringLiteral("€ № ") + QString::fromUcs4(U"\U0001F600", 1));
         row("NUL among UTF-8", QByteArray("a\0b ", 4) + utf8("ж"), CodePage::Utf8,
             QString(u"a\0b ж"_qs));
+        row("edges around the surrogates and the overlong forms",
+            "\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80", CodePage::Utf8,
+            QString::fromUcs4(U"\u0080\u0800\uD7FF\uE000\U00010000", 5));
         row("highest code point and U+FFFF", "\xF4\x8F\xBF\xBF\xEF\xBF\xBF", CodePage::Utf8,
             QString::fromUcs4(U"\U0010FFFF\uFFFF", 2));
         row("byte-order mark and Cyrillic", utf8("\xEF\xBB\xBFПривет"), CodePage::Utf8WithBom,
