@@ -210,6 +210,32 @@ private Q_SLOTS:
         QCOMPARE(testkit::readBytes(path), utf8("Цена 5 € ✓\r\n"));
     }
 
+    // The statistics count characters, not bytes: "Привет," and "мир" are 10 of them.
+    void statisticsCountCharacters()
+    {
+        Fixture f;
+        const QString path = f.write(QStringLiteral("a.txt"), utf8("Привет,\r\nмир\r\n"));
+        f.start({ path });
+        QCOMPARE(f.panel(1), QStringLiteral("2 : 10"));
+    }
+
+    // Half a surrogate pair (from a broken paste) is the one thing UTF-8 cannot hold: the save
+    // names it and writes nothing.
+    void loneSurrogateIsRefused()
+    {
+        Fixture f;
+        const QString path = f.write(QStringLiteral("a.txt"), utf8("ж\r\n"));
+        TForm1& form = f.start({ path });
+        form.REdit->moveCursor(QTextCursor::End);
+        form.REdit->insertPlainText(QString(QChar(0xD800)));
+        f.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(f.dialogs.errors().size(), 1);
+        QVERIFY2(f.dialogs.errors().first().contains(
+                     QStringLiteral("(U+D800) в строке 2 нельзя сохранить в кодировке UTF-8")),
+            qPrintable(f.dialogs.errors().first()));
+        QCOMPARE(testkit::readBytes(path), utf8("ж\r\n"));
+    }
+
     // Save As keeps the document's code page; New is Windows-1251, and its file has no panel.
     void saveAsKeepsTheCodePageAndNewIsWindows1251()
     {
