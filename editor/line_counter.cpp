@@ -542,14 +542,26 @@ int LineCounter::measureBlock(const QTextBlock& block)
     const bool foretell = font == m_indexFont;
     const qreal available = availableWidth();
     int lines = 0;
-    for (const QStringView piece : QStringView(text).tokenize(QChar(QChar::LineSeparator))) {
-        int pieceLines = foretell ? predictLines(piece, available) : 0;
+    const qsizetype end = text.size();
+    for (qsizetype start = 0; start <= end;) {
+        qsizetype stop = text.indexOf(QChar::LineSeparator, start);
+        if (stop < 0)
+            stop = end;
+        const QStringView piece = QStringView(text).sliced(start, stop - start);
+        // Blanks or a tab that reach the edge push the separator after them onto a row of its
+        // own: such a line is laid out with its separator.
+        const bool separatorMayWrap = stop < end && !piece.isEmpty() && piece.back().isSpace();
+        int pieceLines = foretell && !separatorMayWrap ? predictLines(piece, available) : 0;
         if (pieceLines == 0) {
             QTextLayout layout;
-            layoutText(piece.toString(), font, layout);
-            pieceLines = qMax(1, layout.lineCount());
+            layoutText(separatorMayWrap ? text.sliced(start, stop - start + 1) : piece.toString(),
+                font, layout);
+            // The separator's forced break leaves an empty row after it, which belongs to the
+            // next line.
+            pieceLines = qMax(1, layout.lineCount() - (separatorMayWrap ? 1 : 0));
         }
         lines += pieceLines;
+        start = stop + 1;
     }
     return qMax(1, lines);
 }

@@ -180,7 +180,7 @@ namespace {
             dialog.setOption(QColorDialog::DontUseNativeDialog);
             // Custom colours are kept for the run only when the use that defined them ends
             // with OK.
-            std::vector<QColor> custom(size_t(QColorDialog::customCount()));
+            std::vector<QColor> custom(static_cast<size_t>(QColorDialog::customCount()));
             for (int i = 0; i < QColorDialog::customCount(); ++i)
                 custom[size_t(i)] = QColorDialog::customColor(i);
             if (dialog.exec() != QDialog::Accepted) {

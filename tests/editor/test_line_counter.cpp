@@ -155,6 +155,11 @@ private Q_SLOTS:
             << "DejaVu Sans Mono" << 9 << true << 466 << true << false;
         QTest::newRow("proportional") << "DejaVu Sans" << 10 << true << 333 << false << false;
         QTest::newRow("serif, packed") << "DejaVu Serif" << 14 << true << 480 << true << true;
+        // Tabs and blanks that reach the edge before a line separator.
+        QTest::newRow("default font, packed, narrow, tabs and blanks")
+            << "Fixedsys" << 12 << true << 150 << false << true;
+        QTest::newRow("proportional, packed, tabs and blanks")
+            << "DejaVu Sans" << 10 << true << 333 << false << true;
     }
     void matchesQtLayout()
     {
