@@ -117,6 +117,7 @@ void PartLoader::appendPart(qsizetype end)
         QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset));
     m_pendingOffset = end;
     if (m_decoder.readAgain()) {
+        m_partBytes = kPart;
         Q_EMIT readAgain(m_decoder.decode(QByteArrayView(m_pending).first(end)));
     } else {
         QTextCursor cursor(m_document);
