@@ -6,6 +6,7 @@
 #include "editor/recovery.h"
 #include "editor/redit.h"
 #include "platform/beep.h"
+#include "platform/code_page.h"
 #include "platform/status_bar.h"
 #include "settings/settings_path.h"
 
@@ -106,6 +107,20 @@ void BM_Load(benchmark::State& state, const char* name)
         state.ResumeTiming();
     }
     state.counters["whole_ms"] = whole / double(state.iterations());
+}
+
+// The code page decided from all of a file's bytes in memory: what a pass over a large file
+// before its first part shows would cost (a large file's code page is decided as its parts are
+// decoded instead; small files take this pass).
+void BM_DetectCodePage(benchmark::State& state, const char* name)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::detectCodePage(bytes));
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
 }
 
 // F6 on a freshly opened file: the exact line count, display lines when word wrap is on.
@@ -311,6 +326,17 @@ void BM_ReplaceAll(benchmark::State& state, const char* name)
 BENCHMARK_CAPTURE(BM_Load, 1mb, "text_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_Load, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Load, 100mb, "text_100mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+// UTF-8: 100 MB of the same kind of text, and all of text_100mb.txt's text (about 160 MB). The
+// code page is decided as the parts come in.
+BENCHMARK_CAPTURE(BM_Load, 100mb_utf8, "text_100mb_utf8.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 100mb_as_utf8, "text_100mb_as_utf8.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_DetectCodePage, 100mb_utf8, "text_100mb_utf8.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Load, line_1mb, "line_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Load, line_8mb, "line_8mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Count, 16mb_wrap_off, "text_16mb.txt", false)

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's text files: seeded Windows-1251 Russian and Latin text.
+"""Writes the benchmark's text files: seeded Russian and Latin text.
 
 Files (in the folder given, default bench/files):
-  text_1mb.txt, text_16mb.txt, text_100mb.txt  CR LF lines of 20 to 120 characters
+  text_1mb.txt, text_16mb.txt, text_100mb.txt  CR LF lines of 20 to 120 characters, Windows-1251
   line_1mb.txt, line_8mb.txt                   the same words in one line, no line break
+  text_100mb_utf8.txt                          100 MB of the same kind of text in UTF-8
+  text_100mb_as_utf8.txt                       all of text_100mb.txt's text in UTF-8 (about 160 MB)
 The same seed gives the same bytes on every machine.
 """
 import os
@@ -50,48 +52,51 @@ def make_line(rng, gen):
     return line
 
 
-def write_pieces(path, size, next_piece):
-    """Writes Windows-1251 pieces until the file holds at least `size` bytes."""
+def write_pieces(path, size, next_piece, encoding, counted):
+    """Writes pieces in `encoding` until their form in `counted` holds at least `size` bytes: files
+    of the same seed and the same `counted` hold the same text in every encoding."""
     written = 0
     chunk = []
     with open(path, "wb") as out:
         while written < size:
-            b = next_piece().encode("cp1251")
-            chunk.append(b)
-            written += len(b)
+            piece = next_piece()
+            chunk.append(piece.encode(encoding))
+            written += len(piece.encode(counted))
             if len(chunk) >= 4096:
                 out.write(b"".join(chunk))
                 chunk = []
         out.write(b"".join(chunk))
 
 
-def write_lines(path, size, seed):
+def write_lines(path, size, seed, encoding, counted):
     rng = random.Random(seed)
     gen = words(rng)
-    write_pieces(path, size, lambda: make_line(rng, gen) + "\r\n")
+    write_pieces(path, size, lambda: make_line(rng, gen) + "\r\n", encoding, counted)
 
 
-def write_single_line(path, size, seed):
+def write_single_line(path, size, seed, encoding, counted):
     gen = words(random.Random(seed))
-    write_pieces(path, size, lambda: next(gen) + " ")
+    write_pieces(path, size, lambda: next(gen) + " ", encoding, counted)
 
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "files")
     os.makedirs(folder, exist_ok=True)
     mb = 1 << 20
-    jobs = [
-        ("text_1mb.txt", write_lines, 1 * mb),
-        ("text_16mb.txt", write_lines, 16 * mb),
-        ("text_100mb.txt", write_lines, 100 * mb),
-        ("line_1mb.txt", write_single_line, 1 * mb),
-        ("line_8mb.txt", write_single_line, 8 * mb),
+    jobs = [  # name, writer, size, seed, encoding, the encoding whose bytes make up the size
+        ("text_1mb.txt", write_lines, 1 * mb, 1, "cp1251", "cp1251"),
+        ("text_16mb.txt", write_lines, 16 * mb, 2, "cp1251", "cp1251"),
+        ("text_100mb.txt", write_lines, 100 * mb, 3, "cp1251", "cp1251"),
+        ("line_1mb.txt", write_single_line, 1 * mb, 4, "cp1251", "cp1251"),
+        ("line_8mb.txt", write_single_line, 8 * mb, 5, "cp1251", "cp1251"),
+        ("text_100mb_utf8.txt", write_lines, 100 * mb, 3, "utf-8", "utf-8"),
+        ("text_100mb_as_utf8.txt", write_lines, 100 * mb, 3, "utf-8", "cp1251"),
     ]
-    for seed, (name, writer, size) in enumerate(jobs, start=1):
+    for name, writer, size, seed, encoding, counted in jobs:
         path = os.path.join(folder, name)
         if os.path.exists(path) and os.path.getsize(path) >= size:
             continue
-        writer(path, size, seed)
+        writer(path, size, seed, encoding, counted)
         print(path, os.path.getsize(path))
 
 

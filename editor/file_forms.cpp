@@ -23,51 +23,93 @@ namespace {
         return QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
     }
 
-    // Names the first character that Windows-1251 cannot hold, and its line.
-    QString unencodableMessage(const QString& text, qsizetype bad, const QString& path)
+    // Names the first character that the code page cannot hold, and its line: for Windows-1251
+    // any beyond its 256, for UTF-8 only half a surrogate pair (from a broken paste).
+    QString unencodableMessage(
+        const QString& text, qsizetype bad, const QString& path, CodePage codePage)
     {
         const qsizetype line = QStringView(text).left(bad).count(u'\n') + 1;
         const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
             ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
             : text.at(bad).unicode();
-        return QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке "
-                              "Windows-1251. Файл %4 не записан; сохраните текст как RTF-файл.")
-            .arg(QString::fromUcs4(&code, 1),
-                QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')),
-                QString::number(line), path);
+        const QString advice = codePage == CodePage::Windows1251
+            ? QStringLiteral("; сохраните текст как RTF-файл.")
+            : QStringLiteral("; удалите этот символ.");
+        return QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке %4. "
+                              "Файл %5 не записан")
+                   .arg(QString::fromUcs4(&code, 1),
+                       QString::number(uint(code), 16)
+                           .toUpper()
+                           .rightJustified(4, QLatin1Char('0')),
+                       QString::number(line), platform::codePageName(codePage), path)
+            + advice;
     }
 
     // The plain-text file's bytes of a text with CR LF line breaks; throws where the code page
     // cannot hold a character.
     QByteArray encodeText(const QString& text, CodePage codePage, const QString& path)
     {
-        switch (codePage) {
-        case CodePage::Windows1251:
-            break;
-        }
         qsizetype bad = -1;
-        QByteArray bytes = platform::encodeCp1251(text, &bad);
+        QByteArray bytes = platform::encodeText(text, codePage, &bad);
         if (bad >= 0)
-            throw platform::PlatformError(unencodableMessage(text, bad, path));
+            throw platform::PlatformError(unencodableMessage(text, bad, path, codePage));
         return bytes;
     }
 
 } // namespace
 
 TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing)
-    : m_codePage(codePage)
+    : m_decoder(codePage)
+    , m_codePage(codePage)
     , m_packing(packing)
 {
 }
 
+TextDecoder TextDecoder::deciding(QByteArrayView fileStart, std::optional<TextPacking> packing)
+{
+    const bool marked
+        = platform::detectCodePage(fileStart.first(qMin<qsizetype>(3, fileStart.size())))
+        == CodePage::Utf8WithBom;
+    TextDecoder decoder(marked ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
+    decoder.m_codePage = marked ? CodePage::Utf8WithBom : CodePage::Windows1251;
+    decoder.m_guess = marked ? Guess::Utf8SoFar : Guess::AsciiSoFar;
+    decoder.m_markLeft = marked ? 3 : 0;
+    return decoder;
+}
+
+void TextDecoder::decideWindows1251()
+{
+    m_guess = Guess::Decided;
+    m_codePage = CodePage::Windows1251;
+    m_decoder = platform::PartDecoder(m_codePage);
+}
+
 QString TextDecoder::decode(QByteArrayView part)
 {
-    switch (m_codePage) {
-    case CodePage::Windows1251:
-        break;
+    m_readAgain = false;
+    if (m_guess == Guess::Decided)
+        return textIn(m_decoder.decode(part), m_packing);
+    // Decoded as UTF-8, which validates the part on the way (ASCII decodes the same in either
+    // code page). A sequence still cut after a part is cut at the file's end: parts end after a
+    // line feed, which no sequence holds.
+    const qsizetype mark = qMin(m_markLeft, part.size());
+    m_markLeft -= mark;
+    QString text = m_decoder.decode(part);
+    if (m_decoder.sawInvalid() || m_decoder.pendingBytes() > 0) {
+        // Text shown as UTF-8 is never followed by text in another code page.
+        const bool shownAsUtf8 = m_guess == Guess::Utf8SoFar;
+        decideWindows1251();
+        if (shownAsUtf8) {
+            m_readAgain = true;
+            return QString();
+        }
+        return textIn(m_decoder.decode(part), m_packing);
     }
-    // One byte is one character: no part ever cuts one.
-    return textIn(platform::decodeCp1251(part), m_packing);
+    if (m_guess == Guess::AsciiSoFar && text.size() < part.size() - mark) {
+        m_guess = Guess::Utf8SoFar; // a multi-byte sequence: fewer characters than bytes
+        m_codePage = CodePage::Utf8;
+    }
+    return textIn(std::move(text), m_packing);
 }
 
 DocumentFile readDocumentFile(const QString& path)
@@ -88,6 +130,7 @@ DocumentFile readDocumentFile(const QString& path)
         if (std::optional<QString> text = platform::readRtf(document.bytes)) {
             document.richText = textIn(std::move(*text));
             document.bytes.clear();
+            return document;
         }
     }
     return document;

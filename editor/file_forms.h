@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/text_in.h"
+#include "platform/code_page.h"
 #include "platform/font_value.h"
 
 #include <QByteArray>
@@ -15,31 +16,53 @@ class QTextDocument;
 
 namespace fileforms {
 
-// The code page of a plain-text document: chosen per document, when it is read, and used again
-// when it is written. Another code page is one more value here, one more case in TextDecoder and
-// in encodeText().
-enum class CodePage { Windows1251 };
+// The code page of a plain-text document: chosen per document, when it is read (from all of its
+// bytes, see platform::detectCodePage), and used again when it is written.
+using CodePage = platform::CodePage;
 
 // Decodes a plain-text file's bytes into the document's text, in one piece or part by part: a
-// part may end anywhere after a line feed. A code page of several bytes per character would keep
-// a sequence cut by a part's end here, for the next part.
+// part may end anywhere, a UTF-8 sequence cut by a part's end waits here for the next part.
 class TextDecoder
 {
 public:
     explicit TextDecoder(CodePage codePage = CodePage::Windows1251,
         std::optional<TextPacking> packing = std::nullopt);
+    // A large file's decoder that decides its code page part by part, from the bytes it has,
+    // without a pass over all of them before the first part shows. Its parts must end after a
+    // line feed or at the file's end, never inside a UTF-8 sequence: each part is then valid
+    // UTF-8 exactly when the whole file is, and the rule of platform::detectCodePage holds.
+    // fileStart: the file's first bytes, for the byte-order mark.
+    static TextDecoder deciding(QByteArrayView fileStart, std::optional<TextPacking> packing);
+
     QString decode(QByteArrayView part);
+    // The code page of the text decoded so far; final once the file's last part is decoded.
+    CodePage codePage() const { return m_codePage; }
+    // The last part showed that a file decoded as UTF-8 so far is not UTF-8: it is Windows-1251
+    // from its first byte, decode() returned nothing for that part, and the file up to the end
+    // of it is to be decoded again, as a whole.
+    bool readAgain() const { return m_readAgain; }
 
 private:
+    enum class Guess {
+        Decided, // the code page is final
+        AsciiSoFar, // Windows-1251 unless a later part holds a UTF-8 sequence
+        Utf8SoFar, // UTF-8 unless a later part is not valid UTF-8
+    };
+    void decideWindows1251();
+
+    platform::PartDecoder m_decoder;
     CodePage m_codePage;
     std::optional<TextPacking> m_packing;
+    Guess m_guess = Guess::Decided;
+    qsizetype m_markLeft = 0; // bytes of the byte-order mark not yet seen in a part
+    bool m_readAgain = false;
 };
 
-// A document's file as read: the text of a Rich Text file, or the bytes of a plain-text one.
+// A document's file as read: the text of a Rich Text file, or the bytes of a plain-text one (its
+// code page is decided as they are decoded).
 struct DocumentFile {
     std::optional<QString> richText; // line breaks already the document's
     QByteArray bytes; // plain text, still to decode
-    CodePage codePage = CodePage::Windows1251;
 };
 
 // Reads a regular file (a folder, a pipe or a device is refused); a name ending in "rtf" is read

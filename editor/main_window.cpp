@@ -4,6 +4,7 @@
 #include "commands/command_table.h"
 #include "editor/recovery.h"
 #include "platform/application.h"
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
@@ -35,7 +36,21 @@ const QString kOverwrite = QStringLiteral("Замена");
 constexpr int kInsertKey = Qt::Key_Insert;
 constexpr int kMinimumWidth = 185;
 
-enum Panel { CaretPanel = 0, StatPanel = 1, ModifiedPanel = 2, ModePanel = 3, NamePanel = 4 };
+enum Panel {
+    CaretPanel = 0,
+    StatPanel = 1,
+    ModifiedPanel = 2,
+    ModePanel = 3,
+    NamePanel = 4,
+    CodePagePanel = 5, // shown only for a UTF-8 document
+};
+
+// Beside the file's name, the code page it is saved in, where that is not Windows-1251.
+void showCodePage(platform::StatusBar& bar, platform::CodePage codePage)
+{
+    bar.setPanelText(CodePagePanel, platform::codePageName(codePage));
+    bar.setPanelVisible(CodePagePanel, codePage != platform::CodePage::Windows1251);
+}
 }
 
 QString fileNamePart(const QString& path)
@@ -96,6 +111,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
         if (percent < 100 && m_statAfterLoading)
             SBar->setPanelText(StatPanel, QStringLiteral("Загрузка: %1%").arg(percent));
     });
+    connect(
+        REdit, &::REdit::codePageChanged, this, [this] { showCodePage(*SBar, REdit->codePage()); });
     connect(REdit, &::REdit::loadingFinished, this, [this] {
         if (m_statAfterLoading) {
             m_statAfterLoading = false;
@@ -134,6 +151,12 @@ void TForm1::createStatusBar()
     SBar->addPanel(58, Qt::AlignHCenter, kModified);
     SBar->addPanel(58, Qt::AlignHCenter, kInsert);
     SBar->addPanel(58, Qt::AlignLeft, QStringLiteral(" C:\\Text.txt"));
+    // A UTF-8 document names its code page at the bar's right end; a Windows-1251 one, the
+    // system code page of the systems the program was made for, shows the five panels alone.
+    const QString widest = platform::codePageName(platform::CodePage::Utf8WithBom);
+    SBar->addPanel(SBar->fontMetrics().horizontalAdvance(widest) + 12, Qt::AlignHCenter, widest);
+    SBar->setStretchPanel(NamePanel);
+    SBar->setPanelVisible(CodePagePanel, false);
 }
 
 namespace {
@@ -227,6 +250,7 @@ void TForm1::FNameTitle()
     setWindowTitle(fileNamePart(shown) + QLatin1String(" - ") + ProductTitle);
     platform::Application::setTitle(windowTitle());
     SBar->setPanelText(NamePanel, QLatin1Char(' ') + shown);
+    showCodePage(*SBar, REdit->codePage());
 }
 
 void TForm1::TextChang()

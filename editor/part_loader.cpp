@@ -59,15 +59,25 @@ PartLoader::PartLoader(QTextDocument* document, std::function<bool()> windowShow
     connect(m_timer, &QTimer::timeout, this, &PartLoader::loadNextPart);
 }
 
-PartLoader::FirstPart PartLoader::begin(QByteArray bytes, fileforms::CodePage codePage)
+PartLoader::FirstPart PartLoader::begin(QByteArray bytes)
 {
     stop();
-    if (bytes.size() < kLoadInPartsFrom)
-        return { fileforms::TextDecoder(codePage).decode(bytes), false };
+    if (bytes.size() < kLoadInPartsFrom) {
+        const fileforms::CodePage codePage = platform::detectCodePage(bytes);
+        return { fileforms::TextDecoder(codePage).decode(bytes), false, codePage };
+    }
     // The parts are decoded as they go in: the file's bytes take half the memory of its text.
-    m_decoder = fileforms::TextDecoder(codePage, kPacking);
+    m_decoder = fileforms::TextDecoder::deciding(bytes, kPacking);
     const qsizetype first = firstPartEnd(bytes);
-    FirstPart part { m_decoder.decode(QByteArrayView(bytes).first(first)), true };
+    QString text = m_decoder.decode(QByteArrayView(bytes).first(first));
+    if (m_decoder.readAgain())
+        text = m_decoder.decode(QByteArrayView(bytes).first(first));
+    // A UTF-8 file's parts hold about as many characters as a Windows-1251 file's: a part's cost
+    // is in its characters, and each part costs a look at the last page besides.
+    m_partBytes = kPart;
+    if (m_decoder.codePage() != fileforms::CodePage::Windows1251 && !text.isEmpty())
+        m_partBytes = qMax(kPart, qsizetype(double(kPart) * double(first) / double(text.size())));
+    FirstPart part { std::move(text), true, m_decoder.codePage() };
     if (first < bytes.size()) {
         m_pending = std::move(bytes);
         m_pendingOffset = first;
@@ -98,18 +108,27 @@ void PartLoader::stop()
 
 void PartLoader::appendPart(qsizetype end)
 {
-    const bool longPart = end - m_pendingOffset > 4 * kPart;
+    const bool longPart = end - m_pendingOffset > 4 * m_partBytes;
     if (longPart)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Each part starts a new line: the text so far ends with a line break (an empty last block).
-    QTextCursor cursor(m_document);
-    cursor.movePosition(QTextCursor::End);
-    const int start = cursor.position();
-    Q_EMIT aboutToAppend();
-    cursor.insertText(
-        m_decoder.decode(QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset)));
+    const fileforms::CodePage before = m_decoder.codePage();
+    const QString text = m_decoder.decode(
+        QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset));
     m_pendingOffset = end;
-    Q_EMIT appended(start, longPart);
+    if (m_decoder.readAgain()) {
+        m_partBytes = kPart;
+        Q_EMIT readAgain(m_decoder.decode(QByteArrayView(m_pending).first(end)));
+    } else {
+        QTextCursor cursor(m_document);
+        cursor.movePosition(QTextCursor::End);
+        const int start = cursor.position();
+        Q_EMIT aboutToAppend();
+        cursor.insertText(text);
+        Q_EMIT appended(start, longPart);
+    }
+    if (m_decoder.codePage() != before)
+        Q_EMIT codePageChanged(m_decoder.codePage());
     if (longPart)
         QGuiApplication::restoreOverrideCursor();
 }
@@ -127,7 +146,7 @@ void PartLoader::loadNextPart()
     QElapsedTimer timer;
     timer.start();
     while (m_pendingOffset < m_pending.size() && timer.elapsed() < kSliceMs)
-        appendPart(partEnd(m_pending, m_pendingOffset + kPart));
+        appendPart(partEnd(m_pending, m_pendingOffset + m_partBytes));
     if (m_pendingOffset < m_pending.size()) {
         Q_EMIT progress(int(m_pendingOffset * 100 / m_pending.size()));
         m_timer->start(0);

@@ -22,11 +22,15 @@ public:
 
     // The text to put in the document at once: a small file whole, a large one's first part
     // packed (several lines in a block). The rest comes after run().
+    // The code page is decided from all of a small file's bytes; a large file's part by part,
+    // as they come in (see fileforms::TextDecoder::deciding), so that its first part shows at
+    // once: readAgain() and codePageChanged() follow where a later part changes the verdict.
     struct FirstPart {
         QString text;
         bool packed = false;
+        fileforms::CodePage codePage = fileforms::CodePage::Windows1251;
     };
-    FirstPart begin(QByteArray bytes, fileforms::CodePage codePage);
+    FirstPart begin(QByteArray bytes);
     // Takes in the rest in idle time, once the first part is in the document. Anything the user
     // does meanwhile (a key, a click, a menu, closing the window) completes the loading first.
     void run();
@@ -41,6 +45,10 @@ Q_SIGNALS:
     // a line that takes a while to lay out, and a busy cursor is shown until after appended().
     void aboutToAppend();
     void appended(int start, bool longPart);
+    // A file shown as UTF-8 so far turned out not to be: its text up to the part that showed it,
+    // in Windows-1251, takes the place of the document's whole text.
+    void readAgain(const QString& text);
+    void codePageChanged(fileforms::CodePage codePage);
     void progress(int percent); // 0 to 99, then 100 with finished() when whole
     void finished();
 
@@ -57,6 +65,7 @@ private:
     fileforms::TextDecoder m_decoder;
     QByteArray m_pending; // the bytes of a file still loading
     qsizetype m_pendingOffset = 0; // how many of them the document holds
+    qsizetype m_partBytes = 0; // the size of a part
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock; // since the loading began
 };

@@ -105,6 +105,7 @@ struct Copy {
     QString name; // FName form: the full path, or "NoName"
     QDateTime written;
     QString text;
+    platform::CodePage codePage = platform::CodePage::Windows1251;
     std::optional<platform::FileIdentity> disk;
 };
 
@@ -133,7 +134,7 @@ std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool*
         quint64(numbers[4]) };
 }
 
-QByteArray copyBytes(const QByteArray& name, const QStringList& blocks,
+QByteArray copyBytes(const QByteArray& name, platform::CodePage codePage, const QStringList& blocks,
     const std::optional<platform::FileIdentity>& disk)
 {
     // Lines are kept with LF between them.
@@ -143,7 +144,7 @@ QByteArray copyBytes(const QByteArray& name, const QStringList& blocks,
     const Writer& me = Writer::self();
     QByteArray bytes = kMagic + '\n';
     bytes += "name=" + name.toPercentEncoding() + '\n';
-    bytes += "codepage=cp1251\n";
+    bytes += "codepage=" + platform::codePageKey(codePage) + '\n';
     bytes += "written=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1()
         + '\n';
     bytes += "pid=" + QByteArray::number(me.pid) + '\n';
@@ -187,6 +188,9 @@ std::optional<Copy> readCopy(const QString& path)
         return std::nullopt;
     const QByteArray name = QByteArray::fromPercentEncoding(fields.value("name"));
     copy.name = name.isEmpty() ? QStringLiteral("NoName") : platform::pathFromNative(name);
+    // A code page this version does not know (or none) is Windows-1251: the text is kept whole
+    // either way, and a save refuses what Windows-1251 cannot hold rather than lose it.
+    copy.codePage = platform::codePageFromKey(fields.value("codepage"));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     copy.text = decoder(body);
     if (decoder.hasError())
@@ -299,7 +303,7 @@ void Recovery::collectSlice()
     const QByteArray name
         = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
     m_copyQueued = true;
-    queue({ Job::Kind::Write, std::move(m_blocks), name, m_disk });
+    queue({ Job::Kind::Write, std::move(m_blocks), name, m_editor.codePage(), m_disk });
     stopCollecting();
 }
 
@@ -311,7 +315,7 @@ void Recovery::discard()
     if (!m_copyQueued)
         return;
     m_copyQueued = false;
-    queue({ Job::Kind::Remove, {}, {}, {} });
+    queue({ Job::Kind::Remove, {}, {}, platform::CodePage::Windows1251, {} });
 }
 
 void Recovery::queue(Job job)
@@ -368,7 +372,8 @@ void Recovery::perform(const Job& job)
         if (fd >= 0)
             ::close(fd);
         try {
-            platform::saveFileBytes(m_path, copyBytes(job.name, job.blocks, job.disk));
+            platform::saveFileBytes(
+                m_path, copyBytes(job.name, job.codePage, job.blocks, job.disk));
         } catch (const platform::PlatformError& error) {
             reason = error.message();
         }
@@ -447,6 +452,7 @@ void Recovery::offerLeftovers(TForm1& form)
         }
         // Like a file read in: the recovered text is where undo starts.
         form.REdit->clearText();
+        form.REdit->setCodePage(copy->codePage);
         FName = copy->name;
         form.refreshSequence();
         form.REdit->replaceSelection(copy->text);

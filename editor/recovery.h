@@ -3,6 +3,7 @@
 // before a save overwrites a file that another program changed since it was read or saved.
 #pragma once
 
+#include "platform/code_page.h"
 #include "platform/file_identity.h"
 
 #include <QElapsedTimer>
@@ -70,6 +71,7 @@ private:
         enum class Kind { Write, Remove } kind;
         QStringList blocks; // the document's blocks; a packed one holds line separators
         QByteArray name; // the document's native path, empty for an unnamed one
+        platform::CodePage codePage; // the one its file is saved in
         std::optional<platform::FileIdentity> disk;
     };
     void noteChange();

@@ -46,6 +46,16 @@ REdit::REdit(QWidget* parent)
         m_appending = true;
     });
     connect(m_loader, &PartLoader::appended, this, &REdit::onPartAppended);
+    connect(m_loader, &PartLoader::readAgain, this, [this](const QString& text) {
+        m_appending = true;
+        setTextQuietly(text, true);
+        document()->setUndoRedoEnabled(false); // the rest is still coming in
+        m_appending = false;
+    });
+    connect(m_loader, &PartLoader::codePageChanged, this, [this](platform::CodePage codePage) {
+        m_codePage = codePage;
+        Q_EMIT codePageChanged();
+    });
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
     connect(m_loader, &PartLoader::finished, this, &REdit::loadingFinished);
     setLineWrapMode(NoWrap);
@@ -69,6 +79,7 @@ REdit::REdit(QWidget* parent)
 void REdit::clearText()
 {
     m_loader->stop();
+    m_codePage = platform::CodePage::Windows1251;
     setTextQuietly(QString());
 }
 
@@ -116,11 +127,13 @@ void REdit::loadFromFile(const QString& path)
 {
     fileforms::DocumentFile file = fileforms::readDocumentFile(path);
     m_loader->stop();
+    m_codePage = platform::CodePage::Windows1251;
     if (file.richText) {
         setTextQuietly(*file.richText);
         return;
     }
-    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes), file.codePage);
+    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes));
+    m_codePage = first.codePage;
     setTextQuietly(first.text, first.packed);
     m_loader->run();
 }
@@ -134,7 +147,7 @@ QString REdit::wholeText(QStringView lineBreak) const
 void REdit::saveToFile(const QString& path) const
 {
     finishLoading();
-    fileforms::writeDocumentFile(path, *document(), m_font);
+    fileforms::writeDocumentFile(path, *document(), m_font, m_codePage);
 }
 
 qint64 REdit::textLength() const

@@ -1,6 +1,7 @@
 // REdit, the editing control: the one place where the document's text lives.
 #pragma once
 
+#include "platform/code_page.h"
 #include "platform/colors.h"
 #include "platform/font_value.h"
 
@@ -23,13 +24,20 @@ public:
 
     explicit REdit(QWidget* parent = nullptr);
 
+    // An empty document, in Windows-1251.
     void clearText();
-    // Replaces the text by the file's (Windows-1251; CR LF, LF and CR as line breaks; Rich Text
-    // for names ending in "rtf"). Throws platform::PlatformError and keeps the text on failure.
+    // Replaces the text by the file's (in the code page its bytes read as, Windows-1251 or UTF-8;
+    // CR LF, LF and CR as line breaks; Rich Text for names ending in "rtf"). Throws
+    // platform::PlatformError and keeps the text and its code page on failure.
     void loadFromFile(const QString& path);
-    // Stores the whole text, CR LF line breaks, none added at the end; atomically. Throws
-    // platform::PlatformError and leaves the old file as it was on failure.
+    // Stores the whole text in the document's code page (a UTF-8 file's byte-order mark kept),
+    // CR LF line breaks, none added at the end; atomically. Throws platform::PlatformError and
+    // leaves the old file as it was on failure.
     void saveToFile(const QString& path) const;
+    // The code page a plain-text save writes: the one the file was read in, Windows-1251 for a
+    // new document and a Rich Text one.
+    platform::CodePage codePage() const { return m_codePage; }
+    void setCodePage(platform::CodePage codePage) { m_codePage = codePage; }
     // A large file shows its first part at once and takes in the rest in idle time; anything
     // the user does meanwhile, and every operation here that reads the whole text, completes
     // the loading first.
@@ -89,6 +97,8 @@ Q_SIGNALS:
     // The rest of a large file coming in: 0 to 99, then 100 and loadingFinished() when whole.
     void loadingProgress(int percent);
     void loadingFinished();
+    // A large file's later part changed the code page its first part was shown in.
+    void codePageChanged();
     // With word wrap off, a line has become longer than one row can show: the toolkit places
     // characters only up to about 2^25 pixels from a row's start, and draws the rest over it.
     void lineTooLongForOneRow();
@@ -117,6 +127,7 @@ private:
     // as one row.
     qsizetype oneRowLimit(const QTextBlock& block) const;
 
+    platform::CodePage m_codePage = platform::CodePage::Windows1251;
     LineCounter* m_lines = nullptr; // display lines, and every cache of their count
     PartLoader* m_loader = nullptr; // the rest of a large file coming in
     bool m_appending = false; // a part of a file going in: not a change of the text

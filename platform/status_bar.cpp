@@ -18,6 +18,17 @@ namespace {
     constexpr int kBarHeight = 18;
     constexpr int kGap = 2; // between panels
 
+    // A visible panel's place among the visible panels, its index as an accessible child.
+    int ordinalOf(const StatusBar* bar, int index)
+    {
+        if (!bar->isPanelVisible(index))
+            return -1;
+        int ordinal = 0;
+        for (int i = 0; i < index; ++i)
+            ordinal += bar->isPanelVisible(i) ? 1 : 0;
+        return ordinal;
+    }
+
     // A panel as a screen reader sees it: a piece of static text named by the panel's whole
     // text, where the panel is on screen.
     class PanelAccessible : public QAccessibleInterface
@@ -29,7 +40,10 @@ namespace {
         {
         }
 
-        bool isValid() const override { return m_bar && m_index < m_bar->panelCount(); }
+        bool isValid() const override
+        {
+            return m_bar && m_index < m_bar->panelCount() && m_bar->isPanelVisible(m_index);
+        }
         QObject* object() const override { return nullptr; }
         QWindow* window() const override
         {
@@ -85,11 +99,49 @@ namespace {
                 QAccessible::deleteAccessibleInterface(id);
         }
 
-        int childCount() const override { return bar()->panelCount(); }
-
-        QAccessibleInterface* child(int index) const override
+        // The children are the visible panels, in their order.
+        int childCount() const override
         {
-            if (index < 0 || index >= childCount())
+            int count = 0;
+            for (int i = 0; i < bar()->panelCount(); ++i)
+                count += bar()->isPanelVisible(i) ? 1 : 0;
+            return count;
+        }
+
+        QAccessibleInterface* child(int ordinal) const override
+        {
+            return panel(panelIndex(ordinal));
+        }
+
+        int indexOfChild(const QAccessibleInterface* child) const override
+        {
+            for (const auto& [index, id] : m_panels) {
+                if (QAccessible::accessibleInterface(id) == child)
+                    return ordinalOf(bar(), index);
+            }
+            return -1;
+        }
+
+        QAccessibleInterface* childAt(int x, int y) const override
+        {
+            return panel(bar()->panelAt(bar()->mapFromGlobal(QPoint(x, y))));
+        }
+
+    private:
+        StatusBar* bar() const { return static_cast<StatusBar*>(widget()); }
+
+        int panelIndex(int ordinal) const
+        {
+            for (int i = 0; i < bar()->panelCount() && ordinal >= 0; ++i) {
+                if (bar()->isPanelVisible(i) && ordinal-- == 0)
+                    return i;
+            }
+            return -1;
+        }
+
+        QAccessibleInterface* panel(int index) const
+        {
+            if (index < 0 || index >= bar()->panelCount() || !bar()->isPanelVisible(index))
                 return nullptr;
             auto found = m_panels.find(index);
             if (found == m_panels.end()) {
@@ -99,23 +151,6 @@ namespace {
             }
             return QAccessible::accessibleInterface(found->second);
         }
-
-        int indexOfChild(const QAccessibleInterface* child) const override
-        {
-            for (const auto& [index, id] : m_panels) {
-                if (QAccessible::accessibleInterface(id) == child)
-                    return index;
-            }
-            return -1;
-        }
-
-        QAccessibleInterface* childAt(int x, int y) const override
-        {
-            return child(bar()->panelAt(bar()->mapFromGlobal(QPoint(x, y))));
-        }
-
-    private:
-        StatusBar* bar() const { return static_cast<StatusBar*>(widget()); }
 
         mutable std::map<int, QAccessible::Id> m_panels; // panel index, registered interface
     };
@@ -150,6 +185,38 @@ void StatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text
     update();
 }
 
+void StatusBar::setStretchPanel(int index)
+{
+    m_stretch = index;
+    update();
+}
+
+void StatusBar::setPanelVisible(int index, bool visible)
+{
+    if (index < 0 || index >= panelCount() || isPanelVisible(index) == visible)
+        return;
+    // A screen reader learns of a panel that goes from the one that leaves, and of one that comes
+    // from the one that has come.
+    if (!visible)
+        sendPanelEvent(index, QAccessible::ObjectHide);
+    m_panels[size_t(index)].visible = visible;
+    update();
+    if (visible)
+        sendPanelEvent(index, QAccessible::ObjectShow);
+}
+
+bool StatusBar::isPanelVisible(int index) const
+{
+    return index >= 0 && index < panelCount() && m_panels[size_t(index)].visible;
+}
+
+void StatusBar::sendPanelEvent(int index, QAccessible::Event type)
+{
+    QAccessibleEvent event(this, type);
+    event.setChild(ordinalOf(this, index));
+    QAccessible::updateAccessibility(&event);
+}
+
 QString StatusBar::panelText(int index) const
 {
     return index >= 0 && index < panelCount() ? m_panels[size_t(index)].text : QString();
@@ -162,14 +229,13 @@ void StatusBar::setPanelText(int index, const QString& text)
     m_panels[size_t(index)].text = text;
     update(panelRect(index));
     // A screen reader keeps the names it has read: it learns of the new text from this.
-    QAccessibleEvent changed(this, QAccessible::NameChanged);
-    changed.setChild(index);
-    QAccessible::updateAccessibility(&changed);
+    if (isPanelVisible(index))
+        sendPanelEvent(index, QAccessible::NameChanged);
 }
 
 bool StatusBar::isPanelClipped(int index) const
 {
-    if (index < 0 || index >= panelCount())
+    if (!isPanelVisible(index))
         return false;
     const QRect laidOut
         = fontMetrics().boundingRect(textRect(index), textFlags(index), panelText(index));
@@ -194,13 +260,25 @@ Qt::Alignment StatusBar::panelAlignment(int index) const
 
 QRect StatusBar::panelRect(int index) const
 {
+    if (!isPanelVisible(index))
+        return QRect();
+    const int stretch = m_stretch >= 0 && m_stretch < panelCount() ? m_stretch : panelCount() - 1;
+    // The stretching panel takes what the others and the gaps between them leave.
+    int others = -kGap;
+    for (int i = 0; i < panelCount(); ++i) {
+        if (isPanelVisible(i))
+            others += kGap + (i == stretch ? 0 : m_panels[size_t(i)].width);
+    }
+    const auto widthOf = [&](int i) {
+        return i == stretch ? qMax(m_panels[size_t(i)].width, this->width() - others)
+                            : m_panels[size_t(i)].width;
+    };
     int left = 0;
-    for (int i = 0; i < index; ++i)
-        left += m_panels[size_t(i)].width + kGap;
-    const bool last = index == panelCount() - 1;
-    const int width = last ? qMax(m_panels[size_t(index)].width, this->width() - left)
-                           : m_panels[size_t(index)].width;
-    return QRect(left, 1, width, height() - 1);
+    for (int i = 0; i < index; ++i) {
+        if (isPanelVisible(i))
+            left += widthOf(i) + kGap;
+    }
+    return QRect(left, 1, widthOf(index), height() - 1);
 }
 
 // The text is laid out in this rectangle of the panel and clipped a pixel outside it.
@@ -215,7 +293,7 @@ QSize StatusBar::sizeHint() const
 {
     int width = 0;
     for (const Panel& panel : m_panels)
-        width += panel.width + kGap;
+        width += panel.visible ? panel.width + kGap : 0;
     return QSize(width, height());
 }
 
@@ -239,6 +317,8 @@ void StatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     for (int i = 0; i < panelCount(); ++i) {
+        if (!isPanelVisible(i))
+            continue;
         const QRect rect = panelRect(i);
         qDrawShadePanel(&painter, rect, palette(), true, 1);
         painter.save();

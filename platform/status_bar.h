@@ -2,6 +2,7 @@
 // a screen reader as a text element of its own.
 #pragma once
 
+#include <QAccessible>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -14,8 +15,14 @@ class StatusBar : public QWidget
 public:
     explicit StatusBar(QWidget* parent = nullptr);
 
-    // Panels are laid out left to right; the last one takes the rest of the bar's width.
+    // Panels are laid out left to right; the stretching panel (the last one, unless another is
+    // named) takes the rest of the bar's width, and the panels after it keep theirs at the bar's
+    // right end.
     void addPanel(int width, Qt::Alignment alignment, const QString& text);
+    void setStretchPanel(int index);
+    // A hidden panel takes no room, and a screen reader does not meet it.
+    void setPanelVisible(int index, bool visible);
+    bool isPanelVisible(int index) const;
     int panelCount() const { return int(m_panels.size()); }
     QString panelText(int index) const;
     void setPanelText(int index, const QString& text);
@@ -35,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void sendPanelEvent(int index, QAccessible::Event type);
     QRect textRect(int index) const;
     QRect clipRect(int index) const;
     int textFlags(int index) const;
@@ -43,8 +51,10 @@ private:
         int width;
         Qt::Alignment alignment;
         QString text;
+        bool visible = true;
     };
     std::vector<Panel> m_panels;
+    int m_stretch = -1; // the stretching panel; -1 for the last
 };
 
 } // namespace platform

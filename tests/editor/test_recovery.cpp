@@ -3,6 +3,7 @@
 // at the next start of copies whose editor no longer runs.
 #include "editor/main_window.h"
 #include "editor/recovery.h"
+#include "platform/status_bar.h"
 #include "testkit/small_disk.h"
 #include "testkit/testkit.h"
 
@@ -275,6 +276,29 @@ private Q_SLOTS:
             if (!left.isEmpty())
                 QVERIFY(left.first().endsWith(QStringLiteral(".offer")));
         }
+    }
+
+    // A UTF-8 document's copy records its code page, and the restored text is saved in it, the
+    // byte-order mark kept.
+    void restoredTextKeepsItsCodePage()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "\xEF\xBB\xBFж\r\n");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("€ "));
+        const QString copy = writeCopy(fixture.form());
+        QVERIFY(testkit::readBytes(copy).contains("\ncodepage=utf-8-bom\n"));
+        abandon(copy, 1);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        TForm1& form = fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(form.SBar->panelText(5), QStringLiteral("UTF-8 с BOM"));
+        QVERIFY(form.SBar->isPanelVisible(5));
+        fixture.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fixture.dialogs.errors(), QStringList());
+        QCOMPARE(testkit::readBytes(document), QByteArray("\xEF\xBB\xBF€ ж\r\n"));
     }
 
     // Several copies: newest first, one question each, and Yes ends the questions; the rest wait

@@ -93,6 +93,43 @@ private Q_SLOTS:
         QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), text);
         QToolTip::hideText();
     }
+
+    // A panel after the stretching one stands at the bar's right end while shown; hidden, the
+    // bar looks and reads as if it had never been added.
+    void aTrailingPanelShowsOnlyWhileVisible()
+    {
+        platform::StatusBar bar;
+        addWindowPanels(bar);
+        bar.resize(400, bar.height());
+        const QRect stretched = bar.panelRect(2);
+        bar.addPanel(80, Qt::AlignHCenter, QStringLiteral("UTF-8"));
+        bar.setStretchPanel(2);
+        bar.setPanelVisible(3, false);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&bar);
+        QCOMPARE(bar.panelRect(2), stretched);
+        QCOMPARE(stretched.right(), 399);
+        QCOMPARE(face->childCount(), 3);
+        QCOMPARE(face->child(3), nullptr);
+        QCOMPARE(bar.panelAt(QPoint(390, 5)), 2);
+
+        bar.setPanelVisible(3, true);
+        QCOMPARE(bar.panelRect(3), QRect(400 - 80, 1, 80, bar.height() - 1));
+        QCOMPARE(bar.panelRect(2), stretched.adjusted(0, 0, -80 - 2, 0));
+        QCOMPARE(bar.panelAt(QPoint(390, 5)), 3);
+        QCOMPARE(face->childCount(), 4);
+        QAccessibleInterface* shown = face->child(3);
+        QVERIFY(shown && shown->isValid());
+        QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("UTF-8"));
+        QCOMPARE(face->indexOfChild(shown), 3);
+        QCOMPARE(face->child(2)->text(QAccessible::Name), QStringLiteral(" NoName"));
+
+        bar.setPanelVisible(3, false);
+        QVERIFY(!shown->isValid());
+        QCOMPARE(face->childCount(), 3);
+        QCOMPARE(bar.panelRect(2), stretched);
+    }
 };
 
 QTEST_MAIN(TestStatusBar)
