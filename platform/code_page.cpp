@@ -248,7 +248,8 @@ QString PartDecoder::decode(QByteArrayView part)
             keep = back;
         break;
     }
-    std::memcpy(m_carry, part.data() + part.size() - keep, size_t(keep));
+    if (keep > 0) // an empty part may have no data at all
+        std::memcpy(m_carry, part.data() + part.size() - keep, size_t(keep));
     m_carrySize = keep;
     const QString body = fromUtf8(part.first(part.size() - keep));
     return head.isEmpty() ? body : head + body;
