@@ -1,17 +1,14 @@
 // REdit, the editing control: the one place where the document's text lives.
 #pragma once
 
-#include "editor/display_lines.h"
 #include "platform/colors.h"
 #include "platform/font_value.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTextLayout>
-#include <memory>
-#include <vector>
 
-class QTimer;
+class LineCounter;
+class PartLoader;
 
 // Lines are display lines: with word wrap on, each wrapped piece of a long line counts as a line,
 // for the line count, the caret position and line deletion alike, also where nothing was painted.
@@ -36,7 +33,7 @@ public:
     // A large file shows its first part at once and takes in the rest in idle time; anything
     // the user does meanwhile, and every operation here that reads the whole text, completes
     // the loading first.
-    bool isLoading() const { return !m_pending.isEmpty(); }
+    bool isLoading() const;
     void finishLoading() const;
     // The whole text, each line break written as lineBreak (CR LF, as the file holds it).
     QString wholeText(QStringView lineBreak = u"\r\n") const;
@@ -105,7 +102,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Only plain text leaves or enters the editor, by the control's own keys and by drag and
     // drop too.
     QMimeData* createMimeDataFromSelection() const override;
@@ -113,83 +109,23 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    // A packed text holds several lines in a block, separated by line separators.
     void setTextQuietly(const QString& text, bool packed = false);
-    void setFileQuietly(const QByteArray& bytes); // Windows-1251 bytes
-    void stopLoading();
-    void appendPart(qsizetype end);
-    void loadNextPart();
-    void endLoading();
+    void onPartAppended(int start, bool longPart);
+    void keepGlyphsOfLongLines(int position, int added);
     void applyColors();
-    void invalidateLineCache() const;
-    void onContentsChange(int position, int removed, int added);
-    // Makes the display-line index match the document's blocks, layout width and font.
-    void syncLineIndex() const;
-    // Display lines of a block at the current layout width (1 with word wrap off).
-    int blockLines(const QTextBlock& block) const;
-    int measureBlock(const QTextBlock& block) const;
-    // The display lines of a block's text foretold from character advances, where the answer
-    // is certain: a line that fits with room to spare, or, in a font of fixed pitch, text whose
-    // only break opportunities are blanks and whose breaks all fall clear of the right edge.
-    // 0 where only laying the text out can tell.
-    int predictLines(QStringView text, qreal available) const;
-    struct CharMetrics {
-        float advance = -1; // -1 until measured
-        float overhang = 0; // how far the glyph reaches past its advance
-    };
-    const CharMetrics& charMetrics(char16_t u) const;
-    // Lays out every block before block number `end` that is not laid out yet.
-    void countBlocksBefore(int end) const;
-    void scheduleBackgroundCount() const;
-    void countInBackground();
-    // The text layout of a block as the widget lays it out now; the last one is kept.
-    const QTextLayout& blockLayout(const QTextBlock& block) const;
-    // The widget's own layout of a block where it is current, else nullptr.
-    const QTextLayout* widgetLayout(const QTextBlock& block) const;
-    void layoutBlock(const QTextBlock& block, QTextLayout& layout) const;
-    void layoutText(const QString& text, const QFont& font, QTextLayout& layout) const;
-    // Text lines (1 + line separators) per block, for a packed text: counted for the blocks
-    // before block number `end`.
-    void countTextLines(int end) const;
-    // Gives the blocks from number `first` on that the widget has not laid out their number of
-    // lines, with word wrap off in a packed text.
-    void restoreLineCounts(int first) const;
-    qint64 lineSeparators() const;
-    bool lastLineEmpty() const; // the text ends with a line break
-    void deleteTextLine(int n); // with word wrap off, in a packed text
-    qreal layoutWidth() const;
     // The characters of the longest line like this block's that word wrap off can still show
     // as one row.
     qsizetype oneRowLimit(const QTextBlock& block) const;
-    qreal availableWidth() const;
 
-    QByteArray m_pending; // the bytes of a file still loading
-    qsizetype m_pendingOffset = 0; // how many of them the document holds
-    bool m_appending = false;
-    QTimer* m_loadTimer = nullptr;
-    QElapsedTimer m_loadClock; // since the loading began
+    LineCounter* m_lines = nullptr; // display lines, and every cache of their count
+    PartLoader* m_loader = nullptr; // the rest of a large file coming in
+    bool m_appending = false; // a part of a file going in: not a change of the text
+    // Where the caret was before a part came in: it stays there.
+    int m_caretAnchor = 0;
+    int m_caretPosition = 0;
 
     platform::FontValue m_font;
     platform::ColorValue m_background = 0x00F0F0F0;
-    // Display lines per block, valid for this layout width, font and tab stops.
-    mutable DisplayLineIndex m_lineIndex;
-    // A file loaded in parts keeps several lines in a block (building a document of fewer blocks
-    // is many times faster); their text lines per block, valid while m_packed.
-    bool m_packed = false;
     QElapsedTimer m_sinceDoubleClick; // a press soon after a double click is a triple click
     QPoint m_doubleClickPoint;
-    mutable DisplayLineIndex m_textLines;
-    mutable qreal m_indexWidth = -1;
-    mutable QFont m_indexFont;
-    mutable qreal m_indexTabStop = -1;
-    mutable std::vector<CharMetrics> m_metrics; // per character below U+0590
-    mutable float m_maxAdvance = 0;
-    mutable float m_pitch = -1; // the advance of every character in a fixed-pitch font
-    mutable int m_backgroundNext = 0;
-    QTimer* m_backgroundTimer = nullptr;
-    mutable std::unique_ptr<QTextLayout> m_layout; // the last block laid out by blockLayout()
-    mutable int m_layoutBlock = -1;
-    mutable int m_layoutRevision = -1;
-    int m_revision = 0; // counts changes of the text
-    mutable qreal m_layoutWidth = -1;
 };

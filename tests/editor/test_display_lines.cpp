@@ -2,6 +2,7 @@
 // line and column, display line of a position, with word wrap on and off, after edits and resizes.
 #include "editor/redit.h"
 #include "platform/cp1251.h"
+#include "testkit/random_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
@@ -9,6 +10,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+
+using testkit::randomEdit;
+using testkit::randomText;
 
 namespace {
 
@@ -37,40 +41,6 @@ QtLines qtLines(REdit& edit)
     return result;
 }
 
-// Random text: Russian and Latin words, blanks, tabs, punctuation, empty lines, words longer
-// than a display line and characters that the layout treats specially.
-QString randomText(QRandomGenerator& random, int lines, bool plain = false)
-{
-    // Words as in prose and logs: letters, digits and punctuation between blanks.
-    static const QStringList plainWords { "и", "в", "не", "человек", "Москва,", "the", "of",
-        "word.", "WARN", "request=42", "Объявление;", "x", "ёлка:", "ЁЖ", "100.5", "user_id", "a*b",
-        "#1", "@me", "<tag>", "~^`&", "   " };
-    static const QStringList words { "и", "в", "не", "человек", "Москва", "the", "of", "word",
-        "WARN", "request=42", "path=/api/v1/items", "Объявление", "x", "ёлка", "—", "a-b",
-        "long-hyphenated-word", "\t", "  ", "100.5", "(скобки)", "«кавычки»", "e\u0301",
-        "soft\u00adhyphen", "non\u00a0breaking", "tab\tstop" };
-    QString text;
-    for (int i = 0; i < lines; ++i) {
-        const int kind = random.bounded(10);
-        if (kind == 0) {
-            // an empty line
-        } else if (kind == 1) {
-            text += QString(random.bounded(20, 400), QLatin1Char('w')); // one long word
-        } else {
-            const int count = random.bounded(1, kind == 2 ? 120 : 25);
-            for (int w = 0; w < count; ++w) {
-                if (w > 0)
-                    text += QLatin1Char(' ');
-                const QStringList& from = plain ? plainWords : words;
-                text += from.at(random.bounded(from.size()));
-            }
-        }
-        if (i + 1 < lines || random.bounded(2) == 0)
-            text += QLatin1Char('\n');
-    }
-    return text;
-}
-
 // Compares REdit's figures with Qt's layout for the whole text and a sample of positions.
 void compareWithQt(REdit& edit, QRandomGenerator& random)
 {
@@ -95,35 +65,6 @@ void compareWithQt(REdit& edit, QRandomGenerator& random)
         const REdit::CaretPos caret = edit.caretPos();
         QCOMPARE(caret.line, expected);
         QCOMPARE(caret.column, inBlock - lineStart);
-    }
-}
-
-// Edits of every kind at random places: typing, deleting, splitting and joining lines.
-void randomEdit(REdit& edit, QRandomGenerator& random)
-{
-    QTextDocument* doc = edit.document();
-    QTextCursor cursor(doc);
-    const int last = doc->characterCount() - 1;
-    cursor.setPosition(int(random.bounded(last + 1)));
-    switch (random.bounded(5)) {
-    case 0:
-        cursor.insertText(QStringLiteral("вставка and more words "));
-        break;
-    case 1:
-        cursor.insertText(QStringLiteral("\n"));
-        break;
-    case 2:
-        cursor.insertText(randomText(random, random.bounded(1, 5)));
-        break;
-    case 3:
-        cursor.setPosition(
-            qMin(last, cursor.position() + int(random.bounded(1, 300))), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        break;
-    default:
-        cursor.movePosition(QTextCursor::EndOfBlock);
-        cursor.deleteChar(); // joins the line with the next one
-        break;
     }
 }
 
@@ -185,7 +126,7 @@ private Q_SLOTS:
             edit.setPlainText(randomText(random, 150, plain));
             compareWithQt(edit, random);
             for (int step = 0; step < 25; ++step) {
-                randomEdit(edit, random);
+                randomEdit(edit.document(), random);
                 compareWithQt(edit, random);
             }
             // Another width, then another font: everything is laid out anew.
@@ -283,7 +224,7 @@ private Q_SLOTS:
             edit.setTextCursor(cursor);
             QCOMPARE(edit.caretPos().line, caret.line);
             if (step % 4 == 3)
-                randomEdit(edit, random);
+                randomEdit(edit.document(), random);
             if (step % 4 == 1)
                 edit.resize(300 + int(random.bounded(300)), 300);
         }
@@ -334,7 +275,7 @@ private Q_SLOTS:
         checkLengths();
         compareWithQt(edit, random);
         for (int step = 0; step < 15; ++step) {
-            randomEdit(edit, random);
+            randomEdit(edit.document(), random);
             if (step % 5 == 4)
                 edit.undo();
             compareWithQt(edit, random);

@@ -1,0 +1,62 @@
+// Loading a large file in parts: the first part at once, the rest appended to the document in
+// idle time, decoded as it goes in. The editing control keeps its caret and view around each part.
+#pragma once
+
+#include "editor/file_forms.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <functional>
+
+class QTextDocument;
+class QTimer;
+
+class PartLoader : public QObject
+{
+    Q_OBJECT
+public:
+    // windowShown tells whether the window that shows the document is on screen: the rest waits
+    // for that, a moment at most.
+    PartLoader(QTextDocument* document, std::function<bool()> windowShown, QObject* parent);
+
+    // The text to put in the document at once: a small file whole, a large one's first part
+    // packed (several lines in a block). The rest comes after run().
+    struct FirstPart {
+        QString text;
+        bool packed = false;
+    };
+    FirstPart begin(QByteArray bytes, fileforms::CodePage codePage);
+    // Takes in the rest in idle time, once the first part is in the document. Anything the user
+    // does meanwhile (a key, a click, a menu, closing the window) completes the loading first.
+    void run();
+    bool isLoading() const { return !m_pending.isEmpty(); }
+    // Appends all the rest now, under a busy cursor.
+    void finish();
+    // Drops the rest (another text replaces the document's).
+    void stop();
+
+Q_SIGNALS:
+    // Around each part appended at the document's end (from position `start`); a long part holds
+    // a line that takes a while to lay out, and a busy cursor is shown until after appended().
+    void aboutToAppend();
+    void appended(int start, bool longPart);
+    void progress(int percent); // 0 to 99, then 100 with finished() when whole
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void appendPart(qsizetype end);
+    void loadNextPart();
+    void endLoading();
+
+    QTextDocument* m_document;
+    std::function<bool()> m_windowShown;
+    fileforms::TextDecoder m_decoder;
+    QByteArray m_pending; // the bytes of a file still loading
+    qsizetype m_pendingOffset = 0; // how many of them the document holds
+    QTimer* m_timer = nullptr;
+    QElapsedTimer m_clock; // since the loading began
+};
