@@ -137,7 +137,11 @@ void BM_Type(benchmark::State& state, const char* name, bool wrap)
     setWrap(*form, wrap);
     putCaretInMiddle(*form);
     form->REdit->lineCount(); // as after a moment's pause: the idle-time count is complete
+    // The first key in a block of several lines makes it one block per line.
+    QElapsedTimer first;
+    first.start();
     typeKey(*form, u'a');
+    state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
     // Where a key's time goes: the key going down (the edit, its layout and the panels), going
     // up, and the repaint after them.
     double press = 0, release = 0, paint = 0;

@@ -4,8 +4,8 @@
 // the X server per key beside it.
 //
 //   key_to_screen calibrate WINDOW
-//       types an "x" twice and finds the band of rows that the second changed most (the caret's
-//       row), prints "y0 y1" in root coordinates; BackSpaces take the "x"s away again.
+//       types an "x" three times and finds the band of rows that the last changed most (the
+//       caret's row), prints "y0 y1" in root coordinates; BackSpaces take the "x"s away again.
 //   key_to_screen measure WINDOW Y0 Y1 KEYS EDITOR_PID XSERVER_PID [TIMEOUT_MS]
 //       types KEYS times an "x", each taken away again by a BackSpace that is not timed, and
 //       prints one line per key: "key_ms editor_cpu_ms xserver_cpu_ms" (key_ms -1: timed out).
@@ -109,16 +109,18 @@ static int calibrate(Window window)
 {
     int x, y, width, height;
     focusWindow(window, &x, &y, &width, &height);
-    // The first key may scroll the view to keep the caret clear of the edge; the second shows
-    // the caret's row alone.
+    // The first keys may scroll the view to keep the caret clear of the edge, or lay out
+    // anew what the first edit of a line changes; the last shows the caret's row alone.
+    tap(XK_x, 1, 1);
+    sleepMs(1500);
     tap(XK_x, 1, 1);
     sleepMs(1500);
     XImage* before = grab(x, y, width, height);
     tap(XK_x, 1, 1);
     sleepMs(1500);
     XImage* after = grab(x, y, width, height);
-    tap(XK_BackSpace, 1, 1);
-    tap(XK_BackSpace, 1, 1);
+    for (int key = 0; key < 3; ++key)
+        tap(XK_BackSpace, 1, 1);
     sleepMs(500);
     // Changed pixels per row; bands of changed rows with gaps of at most 3 rows.
     int bestStart = -1, bestEnd = -1;
