@@ -109,7 +109,12 @@ startEditor() {
     serverPid=$!
     pids+=("$serverPid")
     export DISPLAY=$display
-    for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+    local ready=
+    for _ in $(seq 300); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && ready=1 && break
+        sleep 0.1
+    done
+    [ -n "$ready" ] || { echo "$editor: Xvfb $display did not start" >&2; return 1; }
     local home=$work/home-$editor-$wrap
     rm -rf "$home" && mkdir -p "$home/.config"
     # No caret blink where the editor takes it from the settings (the harness copes without).
@@ -151,9 +156,9 @@ startEditor() {
         window=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1) && [ -n "$window" ] && break
         sleep 0.1
     done
-    [ -n "$window" ] || { echo "$editor: no window" >&2; return 1; }
+    [ -n "$window" ] || { echo "$editor: no window (see its output below)" >&2; tail -5 "$work/$editor-$wrap.log" >&2; return 1; }
     xdotool windowmove "$window" 0 0 windowsize "$window" ${SIZE/x/ } windowfocus "$window" || true
-    waitIdle "$editorPid"
+    waitIdle "$editorPid" || return 1
     if [ "$editor" = tarv ]; then
         # The find dialog puts the caret after the marker; Right leaves the selection there.
         # Without a window manager the dialog gets the focus only when given it.
@@ -217,18 +222,24 @@ for file in "${files[@]}"; do
     for wrap in $WRAP; do
         declare -A windows=() editorPids=() bands=() servers=() displays=()
         number=0
+        running=()
         for editor in $EDITORS; do
-            startEditor "$editor" "$wrap" "$marked" "$line" "$column" "$number"
+            number=$((number + 1))
+            # An editor that cannot open the file is left out of the comparison.
+            if ! startEditor "$editor" "$wrap" "$marked" "$line" "$column" "$number"; then
+                echo "$editor left out of this comparison" >&2
+                continue
+            fi
+            running+=("$editor")
             windows[$editor]=$window
             editorPids[$editor]=$editorPid
             servers[$editor]=$serverPid
             bands[$editor]=$band
             displays[$editor]=$DISPLAY
-            number=$((number + 1))
             : >"$work/$editor-$wrap.keys"
         done
         # Interleaved rounds, each editor going first in turn.
-        read -r -a order <<<"$EDITORS"
+        order=("${running[@]}")
         for round in $(seq "$ROUNDS"); do
             for editor in "${order[@]}"; do
                 DISPLAY=${displays[$editor]} "$work/key_to_screen" measure "${windows[$editor]}" \
@@ -238,11 +249,10 @@ for file in "${files[@]}"; do
             order=("${order[@]:1}" "${order[0]}")
         done
         keyFiles=()
-        for editor in $EDITORS; do keyFiles+=("$work/$editor-$wrap.keys"); done
+        for editor in "${running[@]}"; do keyFiles+=("$work/$editor-$wrap.keys"); done
         stats "$(basename "$file"), wrap $wrap" "${keyFiles[@]}"
-        for editor in $EDITORS; do
-            kill "${editorPids[$editor]}" "${servers[$editor]}" 2>/dev/null || true
-        done
+        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
         wait 2>/dev/null || true
+        pids=()
     done
 done
