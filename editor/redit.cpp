@@ -382,7 +382,7 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
     const QTextBlock block = document()->findBlock(start);
     // A key that would change nothing (Backspace at the start, Delete at the end) must not
     // leave an editing action of its own.
-    if (!caret.hasSelection() && (forward ? caret.atEnd() : start == 0))
+    if (isReadOnly() || (!caret.hasSelection() && (forward ? caret.atEnd() : start == 0)))
         return false;
     if (!block.contains(end))
         return false;
