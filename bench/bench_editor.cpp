@@ -152,9 +152,33 @@ void BM_Type(benchmark::State& state, const char* name, bool wrap)
     setWrap(*form, wrap);
     putCaretInMiddle(*form);
     form->REdit->lineCount(); // as after a moment's pause: the idle-time count is complete
+    // The first key in a block of several lines makes it one block per line.
+    QElapsedTimer first;
+    first.start();
     typeKey(*form, u'a');
-    for (auto _ : state)
-        typeKey(*form, u'ж');
+    state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
+    // Where a key's time goes: the key going down (the edit, its layout and the panels), going
+    // up, and the repaint after them.
+    double press = 0, release = 0, paint = 0;
+    for (auto _ : state) {
+        QWidget* target = form->REdit;
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("ж"));
+        QApplication::sendEvent(target, &down);
+        press += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("ж"));
+        QApplication::sendEvent(target, &up);
+        release += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        settle();
+        paint += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double keys = double(state.iterations());
+    state.counters["press_ms"] = press / keys;
+    state.counters["release_ms"] = release / keys;
+    state.counters["paint_ms"] = paint / keys;
     state.SetLabel(form->SBar->panelText(0).toStdString());
 }
 

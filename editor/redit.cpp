@@ -358,10 +358,15 @@ void REdit::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool withCtrl = modifiers == Qt::ControlModifier
         || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
-    if (!text.isEmpty() && !withCtrl
+    const bool types = !text.isEmpty() && !withCtrl
         && (text.at(0).isPrint() || text.at(0).isHighSurrogate() || text.at(0) == u'\t'
-            || text.at(0) == u'\b' || text.at(0) == u'\r'))
+            || text.at(0) == u'\b' || text.at(0) == u'\r');
+    if (types)
         Q_EMIT keyPressed(text.at(0));
+    // The caret's block made one block per line, in the key's own editing action.
+    QTextCursor action(document());
+    const bool unpacked = (types || (event->key() == Qt::Key_Delete && !withCtrl))
+        && unpackCaretBlock(action, event->key() == Qt::Key_Delete);
     // A line break typed with Shift is a plain line break: the file has one kind of line break.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && event->modifiers() & Qt::ShiftModifier) {
@@ -369,9 +374,49 @@ void REdit::keyPressEvent(QKeyEvent* event)
             event->text(), event->isAutoRepeat(), ushort(event->count()));
         QPlainTextEdit::keyPressEvent(&plain);
         event->setAccepted(plain.isAccepted());
-        return;
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
     }
-    QPlainTextEdit::keyPressEvent(event);
+    if (unpacked)
+        action.endEditBlock();
+}
+
+bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
+{
+    // A block of a packed text holds up to 64 lines, and the widget lays out and repaints a
+    // changed block whole: on every key that would be all of them. The first key that edits
+    // such a block makes it one block per line. That happens inside the key's editing action,
+    // so that one undo takes back both and the text is the same either way.
+    const QTextCursor caret = textCursor();
+    const int anchor = caret.anchor();
+    const int position = caret.position();
+    const int start = caret.selectionStart();
+    const int end = caret.selectionEnd();
+    const QTextBlock block = document()->findBlock(start);
+    // A key that would change nothing (Backspace at the start, Delete at the end) must not
+    // leave an editing action of its own.
+    if (isReadOnly() || (!caret.hasSelection() && (forward ? caret.atEnd() : start == 0)))
+        return false;
+    if (!block.contains(end))
+        return false;
+    const QString text = block.text();
+    qsizetype at = text.indexOf(QChar::LineSeparator);
+    if (at < 0)
+        return false;
+    action.beginEditBlock();
+    const int base = block.position();
+    for (; at >= 0; at = text.indexOf(QChar::LineSeparator, at + 1)) {
+        action.setPosition(base + int(at));
+        action.setPosition(base + int(at) + 1, QTextCursor::KeepAnchor);
+        action.insertBlock();
+    }
+    // Each line separator became a block break of the same length: the caret goes back to the
+    // same positions (a block break put right at the caret has moved it past the break).
+    QTextCursor restored = textCursor();
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(restored);
+    return true;
 }
 
 void REdit::keyReleaseEvent(QKeyEvent* event)

@@ -122,6 +122,10 @@ private:
     void setTextQuietly(const QString& text, bool packed = false);
     void onPartAppended(int start, bool longPart);
     void keepGlyphsOfLongLines(int position, int added);
+    // Before a key edits a block of a packed text: begins the key's editing action with the
+    // block made one block per line, and tells whether it did. `forward`: the key deletes
+    // forward.
+    bool unpackCaretBlock(QTextCursor& action, bool forward);
     void applyColors();
     // The characters of the longest line like this block's that word wrap off can still show
     // as one row.

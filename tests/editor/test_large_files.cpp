@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 using testkit::Fixture;
 
@@ -187,6 +188,85 @@ private Q_SLOTS:
         for (REdit* edit : { &packed, &plain })
             edit->resize(420, 280);
         QCOMPARE(packed.verticalScrollBar()->maximum(), plain.verticalScrollBar()->maximum());
+    }
+
+    void editingKeysInPackedBlock_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("column"); // where the caret is in line 1000 (-1: its end)
+        QTest::addColumn<int>("changedLine"); // the first line the key changes, from 0
+        QTest::addColumn<int>("changedLines"); // and how many, in place of which comes:
+        QTest::addColumn<QString>("changedText");
+        QTest::addColumn<QString>("caretPanel");
+        const QStringList lines = expectedText(largeFile()).split(QLatin1Char('\n'));
+        const QString line = lines.at(1000);
+        const QString end = QString::number(line.size() + 1);
+        QTest::newRow("typed at a line's end")
+            << false << int(Qt::Key_Q) << -1 << 1000 << 1 << line + QLatin1Char('q')
+            << QStringLiteral("1001 : %1").arg(line.size() + 2);
+        QTest::newRow("typed, word wrap on")
+            << true << int(Qt::Key_Q) << 3 << 1000 << 1
+            << line.left(3) + QLatin1Char('q') + line.mid(3) << QStringLiteral("1001 : 5");
+        QTest::newRow("Backspace at a line's start")
+            << false << int(Qt::Key_Backspace) << 0 << 999 << 2 << lines.at(999) + line
+            << QStringLiteral("1000 : %1").arg(lines.at(999).size() + 1);
+        QTest::newRow("Delete at a line's end")
+            << false << int(Qt::Key_Delete) << -1 << 1000 << 2 << line + lines.at(1001)
+            << QStringLiteral("1001 : ") + end;
+        QTest::newRow("Enter in a line")
+            << false << int(Qt::Key_Return) << 3 << 1000 << 1
+            << line.left(3) + QLatin1Char('\n') + line.mid(3) << QStringLiteral("1002 : 1");
+    }
+
+    void editingKeysInPackedBlock()
+    {
+        // A key that edits a block of several lines (as a large file is loaded) makes it one
+        // block per line first, so that each key lays out and repaints one line; the text, the
+        // panels and one undo are as for any other text.
+        QFETCH(bool, wrap);
+        QFETCH(int, key);
+        QFETCH(int, column);
+        QFETCH(int, changedLine);
+        QFETCH(int, changedLines);
+        QFETCH(QString, changedText);
+        QFETCH(QString, caretPanel);
+        Fixture f;
+        const QByteArray bytes = largeFile();
+        TForm1& form = f.start({ f.write(QStringLiteral("big.txt"), bytes) });
+        QTRY_VERIFY(!form.REdit->isLoading());
+        if (wrap) {
+            // Wide enough for every line to keep to one row: display lines are text lines.
+            form.resize(1600, form.height());
+            form.N_WrapClick();
+        }
+        const QString original = expectedText(bytes);
+        QStringList lines = original.split(QLatin1Char('\n'));
+        const int lineStart = int(lines.mid(0, 1000).join(QLatin1Char('\n')).size()) + 1;
+        QVERIFY(form.REdit->document()->findBlock(lineStart).text().contains(
+            QChar(QChar::LineSeparator)));
+        QTextCursor cursor = form.REdit->textCursor();
+        cursor.setPosition(lineStart + (column < 0 ? int(lines.at(1000).size()) : column));
+        form.REdit->setTextCursor(cursor);
+        f.key(key);
+        lines.remove(changedLine, changedLines);
+        lines.insert(changedLine, changedText);
+        const QString expected = lines.join(QLatin1Char('\n'));
+        QCOMPARE(f.text(), expected);
+        const QTextBlock caretBlock
+            = form.REdit->document()->findBlock(form.REdit->textCursor().position());
+        QVERIFY(!caretBlock.text().contains(QChar(QChar::LineSeparator)));
+        QCOMPARE(f.panel(0), caretPanel);
+        form.N_StatClick();
+        // The text ends with a line break: the empty line after it is not counted.
+        QCOMPARE(f.panel(1),
+            QStringLiteral("%1 : %2")
+                .arg(expected.count(QLatin1Char('\n')))
+                .arg(expected.size() - expected.count(QLatin1Char('\n'))));
+        // One undo gives back the text as it was.
+        f.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.text(), original);
+        QVERIFY(!form.REdit->document()->isUndoAvailable());
     }
 
     void longCountShowsProgress()
