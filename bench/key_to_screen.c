@@ -49,7 +49,8 @@ static double cpuMs(pid_t pid)
 
 static void sleepMs(double ms)
 {
-    struct timespec t = { (time_t)(ms / 1000), (long)((ms - (double)(time_t)(ms / 1000) * 1000) * 1e6) };
+    struct timespec t
+        = { (time_t)(ms / 1000), (long)((ms - (double)(time_t)(ms / 1000) * 1000) * 1e6) };
     nanosleep(&t, NULL);
 }
 
@@ -99,7 +100,8 @@ static int shot(Window window, const char* path)
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
             const unsigned long pixel = XGetPixel(image, column, row);
-            const unsigned char rgb[3] = { (unsigned char)(pixel >> 16), (unsigned char)(pixel >> 8), (unsigned char)pixel };
+            const unsigned char rgb[3] = { (unsigned char)(pixel >> 16),
+                (unsigned char)(pixel >> 8), (unsigned char)pixel };
             fwrite(rgb, 1, 3, out);
         }
     return fclose(out) != 0;
@@ -160,8 +162,8 @@ static int calibrate(Window window)
     return 0;
 }
 
-static int measure(Window window, int y0, int y1, int keys, pid_t editor, pid_t server,
-    double timeoutMs)
+static int measure(
+    Window window, int y0, int y1, int keys, pid_t editor, pid_t server, double timeoutMs)
 {
     int x, y, width, height;
     focusWindow(window, &x, &y, &width, &height);
@@ -170,7 +172,8 @@ static int measure(Window window, int y0, int y1, int keys, pid_t editor, pid_t 
     XImage* image = XShmCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
         (unsigned)DefaultDepth(display, DefaultScreen(display)), ZPixmap, NULL, &segment,
         (unsigned)width, (unsigned)rows);
-    segment.shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)rows, IPC_CREAT | 0600);
+    segment.shmid
+        = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)rows, IPC_CREAT | 0600);
     segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
     segment.readOnly = False;
     XShmAttach(display, &segment);
@@ -196,9 +199,13 @@ static int measure(Window window, int y0, int y1, int keys, pid_t editor, pid_t 
                 int changedColumns = 0;
                 for (int row = 0; row < rows; ++row) {
                     const unsigned char* a = baseline + (size_t)row * (size_t)image->bytes_per_line;
-                    const unsigned char* b = (unsigned char*)image->data + (size_t)row * (size_t)image->bytes_per_line;
+                    const unsigned char* b
+                        = (unsigned char*)image->data + (size_t)row * (size_t)image->bytes_per_line;
                     for (int column = 0; column < width; ++column)
-                        if (!columns[column] && memcmp(a + column * bytesPerPixel, b + column * bytesPerPixel, (size_t)bytesPerPixel) != 0) {
+                        if (!columns[column]
+                            && memcmp(a + column * bytesPerPixel, b + column * bytesPerPixel,
+                                   (size_t)bytesPerPixel)
+                                != 0) {
                             columns[column] = 1;
                             ++changedColumns;
                         }
@@ -230,8 +237,9 @@ static int measure(Window window, int y0, int y1, int keys, pid_t editor, pid_t 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: key_to_screen calibrate WINDOW | measure WINDOW Y0 Y1 KEYS "
-                        "EDITOR_PID XSERVER_PID [TIMEOUT_MS]\n");
+        fprintf(stderr,
+            "usage: key_to_screen calibrate WINDOW | measure WINDOW Y0 Y1 KEYS "
+            "EDITOR_PID XSERVER_PID [TIMEOUT_MS]\n");
         return 2;
     }
     display = XOpenDisplay(NULL);
@@ -241,7 +249,8 @@ int main(int argc, char** argv)
     }
     root = DefaultRootWindow(display);
     int event, error, major, minor;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor) || !XShmQueryExtension(display)) {
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)
+        || !XShmQueryExtension(display)) {
         fprintf(stderr, "key_to_screen: the X server lacks XTest or MIT-SHM\n");
         return 1;
     }
