@@ -33,6 +33,22 @@ namespace {
         return 1;
     }
 
+    // The second byte of a sequence of three or four: its range rules out overlong forms (E0,
+    // F0), surrogates (ED) and code points above U+10FFFF (F4).
+    bool secondByteFits(unsigned char lead, unsigned char second)
+    {
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+        else if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+        return second >= low && second <= high;
+    }
+
     // Decodes well-formed UTF-8 into out (which has room for a character per byte) and returns
     // the characters written, or -1 at the first byte that is not well-formed. Russian text is
     // runs of two-byte sequences between ASCII blanks and signs: each kind has a loop of its own.
@@ -66,16 +82,7 @@ namespace {
             const qsizetype length = sequenceLength(b);
             if (length < 3 || end - p < length)
                 return -1;
-            unsigned char low = 0x80, high = 0xBF;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-            else if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-            if (p[1] < low || p[1] > high || !isContinuation(p[2]))
+            if (!secondByteFits(b, p[1]) || !isContinuation(p[2]))
                 return -1;
             if (length == 3) {
                 *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
@@ -118,18 +125,7 @@ bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
         const qsizetype length = sequenceLength(b);
         if (length == 1 || end - p < length)
             return false; // a stray continuation byte, C0, C1, F5 to FF, or a cut sequence
-        // The second byte's range rules out overlong forms (E0, F0), surrogates (ED) and code
-        // points above U+10FFFF (F4).
-        unsigned char low = 0x80, high = 0xBF;
-        if (b == 0xE0)
-            low = 0xA0;
-        else if (b == 0xED)
-            high = 0x9F;
-        else if (b == 0xF0)
-            low = 0x90;
-        else if (b == 0xF4)
-            high = 0x8F;
-        if (p[1] < low || p[1] > high)
+        if (!secondByteFits(b, p[1]))
             return false;
         for (qsizetype i = 2; i < length; ++i) {
             if (!isContinuation(p[i]))

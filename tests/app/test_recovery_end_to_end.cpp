@@ -67,6 +67,17 @@ class TestRecoveryEndToEnd : public QObject
             .section('\n', 0, 0);
     }
 
+    // Answers the program's prompt with those keys, once it shows; false when it never does.
+    bool answerPrompt(const QProcess& tarv, const QStringList& keys) const
+    {
+        const QString prompt = window(tarv, kPromptCaption);
+        if (prompt.isEmpty())
+            return false;
+        run({ "windowfocus", "--sync", prompt });
+        run(QStringList { "key" } + keys);
+        return true;
+    }
+
     // Starts an editor, types, waits for its copy to hold the text, and kills it.
     void typeAndKill(const QStringList& arguments, const QString& title, const QString& text,
         const QByteArray& copyEnd)
@@ -127,10 +138,7 @@ private Q_SLOTS:
 
         QProcess tarv;
         start(tarv, {});
-        const QString prompt = window(tarv, kPromptCaption);
-        QVERIFY2(!prompt.isEmpty(), "the recovery prompt did not appear");
-        run({ "windowfocus", "--sync", prompt });
-        run({ "key", "Return" }); // Yes
+        QVERIFY2(answerPrompt(tarv, { "Return" }), "the recovery prompt did not appear"); // Yes
         const QString id = window(tarv, "^doc\\.txt - Tarvel");
         QVERIFY2(!id.isEmpty(), "the text did not come back under its name");
         run({ "windowfocus", "--sync", id });
@@ -148,10 +156,7 @@ private Q_SLOTS:
         typeAndKill({}, "^NoName - Tarvel", "abc", "\nabc");
         QProcess tarv;
         start(tarv, {});
-        const QString prompt = window(tarv, kPromptCaption);
-        QVERIFY2(!prompt.isEmpty(), "the recovery prompt did not appear");
-        run({ "windowfocus", "--sync", prompt });
-        run({ "key", "Return" }); // Yes
+        QVERIFY2(answerPrompt(tarv, { "Return" }), "the recovery prompt did not appear"); // Yes
         // The text is modified: closing asks to save it.
         const QString id = window(tarv, "^NoName - Tarvel");
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -161,10 +166,8 @@ private Q_SLOTS:
             10000);
         run({ "windowfocus", "--sync", id });
         run({ "key", "Escape" });
-        const QString savePrompt = window(tarv, kPromptCaption);
-        QVERIFY2(!savePrompt.isEmpty(), "closing did not ask to save the restored text");
-        run({ "windowfocus", "--sync", savePrompt });
-        run({ "key", "Tab", "space" }); // No: the text is given up
+        QVERIFY2(answerPrompt(tarv, { "Tab", "space" }),
+            "closing did not ask to save the restored text"); // No: the text is given up
         QVERIFY2(tarv.waitForFinished(10000), "the program did not end");
         QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -174,10 +177,8 @@ private Q_SLOTS:
         typeAndKill({}, "^NoName - Tarvel", "abc", "\nabc");
         QProcess tarv;
         start(tarv, {});
-        const QString prompt = window(tarv, kPromptCaption);
-        QVERIFY2(!prompt.isEmpty(), "the recovery prompt did not appear");
-        run({ "windowfocus", "--sync", prompt });
-        run({ "key", "Tab", "space" }); // No
+        QVERIFY2(
+            answerPrompt(tarv, { "Tab", "space" }), "the recovery prompt did not appear"); // No
         QTRY_COMPARE_WITH_TIMEOUT(
             QDir(recoveryFolder()).entryList(QDir::Files | QDir::Hidden), QStringList(), 10000);
         // Unmodified: Esc ends the program without a question.

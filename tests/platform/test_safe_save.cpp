@@ -89,9 +89,9 @@ gid_t nogroup()
     return entry ? entry->gr_gid : 65534;
 }
 
-bool setAcl(const QString& spec, const QString& path)
+bool setAcl(const QString& entry, const QString& path)
 {
-    return QProcess::execute(QStringLiteral("setfacl"), { QStringLiteral("-m"), spec, path }) == 0;
+    return QProcess::execute(QStringLiteral("setfacl"), { QStringLiteral("-m"), entry, path }) == 0;
 }
 
 // The reason the routine gave, or an empty string when it saved.
