@@ -1,6 +1,8 @@
 // The document's file forms: code page, line breaks and Rich Text in and out, and the file itself.
 #include "editor/file_forms.h"
 
+#include "editor/line_chunks.h"
+
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
@@ -138,10 +140,15 @@ DocumentFile readDocumentFile(const QString& path)
 
 QString wholeText(const QTextDocument& document, QStringView lineBreak)
 {
-    // One pass over the document's raw text: each block separator becomes the line break.
-    const QString raw = document.toRawText();
-    const auto isBreak
-        = [](char16_t c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; };
+    // One pass over the document's raw text: each block separator becomes the line break, but
+    // for the soft breaks that keep a very long line in several blocks, which are left out.
+    const linechunks::SoftBreaks softBreaks(document);
+    const QString raw = softBreaks.any()
+        ? linechunks::textBetween(document, 0, document.characterCount() - 1)
+        : document.toRawText();
+    const auto isBreak = [](char16_t c) {
+        return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n';
+    };
     const char16_t* in = reinterpret_cast<const char16_t*>(raw.constData());
     const char16_t* const end = in + raw.size();
     const qsizetype breaks = std::count_if(in, end, isBreak);

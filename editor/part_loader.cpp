@@ -1,6 +1,8 @@
 // Loading a large file in parts, in idle time.
 #include "editor/part_loader.h"
 
+#include "editor/line_chunks.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -44,6 +46,18 @@ qsizetype firstPartEnd(const QByteArray& bytes)
         return end;
     const qsizetype lineFeed = bytes.lastIndexOf('\n', kFirstPart);
     return lineFeed < 0 ? 0 : lineFeed + 1;
+}
+
+// Where a slice of a very long line that should end at `end` can end: never inside a UTF-8
+// sequence (before a byte that continues one) nor between CR and LF.
+qsizetype sliceEnd(const QByteArray& bytes, qsizetype end, qsizetype limit)
+{
+    end = qMin(end, limit);
+    for (int i = 0; i < 3 && end < limit && (uchar(bytes[end]) & 0xC0) == 0x80; ++i)
+        ++end;
+    if (end < limit && bytes[end - 1] == '\r')
+        ++end;
+    return end;
 }
 
 } // namespace
@@ -103,12 +117,36 @@ void PartLoader::stop()
     m_timer->stop();
     m_pending.clear();
     m_pendingOffset = 0;
+    m_longLineEnd = 0;
     qApp->removeEventFilter(this);
+}
+
+qsizetype PartLoader::nextPartEnd(qsizetype partBytes)
+{
+    const qsizetype from = m_pendingOffset;
+    const qsizetype size = m_pending.size();
+    if (m_longLineEnd > from)
+        return sliceEnd(m_pending, from + partBytes, m_longLineEnd);
+    const qsizetype end = partEnd(m_pending, from + partBytes);
+    // Every line of the part but its last ends before the part's size: only the last can be
+    // very long. The part then ends before it, or, when it starts the part, inside it.
+    const qsizetype nominal = qMin(from + partBytes, size);
+    qsizetype lastStart = m_pending.lastIndexOf('\n', nominal - 1) + 1;
+    if (lastStart < from)
+        lastStart = from;
+    if (end - lastStart < linechunks::kChunkedFromBytes)
+        return end;
+    if (lastStart > from)
+        return lastStart;
+    m_longLineEnd = end;
+    Q_EMIT chunkedLine();
+    return sliceEnd(m_pending, from + partBytes, m_longLineEnd);
 }
 
 void PartLoader::appendPart(qsizetype end)
 {
     const bool longPart = end - m_pendingOffset > 4 * m_partBytes;
+    const bool chunked = m_longLineEnd > m_pendingOffset;
     if (longPart)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Each part starts a new line: the text so far ends with a line break (an empty last block).
@@ -124,7 +162,10 @@ void PartLoader::appendPart(qsizetype end)
         cursor.movePosition(QTextCursor::End);
         const int start = cursor.position();
         Q_EMIT aboutToAppend();
-        cursor.insertText(text);
+        if (chunked)
+            linechunks::appendChunked(cursor, text);
+        else
+            cursor.insertText(text);
         Q_EMIT appended(start, longPart);
     }
     if (m_decoder.codePage() != before)
@@ -146,7 +187,7 @@ void PartLoader::loadNextPart()
     QElapsedTimer timer;
     timer.start();
     while (m_pendingOffset < m_pending.size() && timer.elapsed() < kSliceMs)
-        appendPart(partEnd(m_pending, m_pendingOffset + m_partBytes));
+        appendPart(nextPartEnd(m_partBytes));
     if (m_pendingOffset < m_pending.size()) {
         Q_EMIT progress(int(m_pendingOffset * 100 / m_pending.size()));
         m_timer->start(0);
@@ -161,7 +202,9 @@ void PartLoader::finish()
         return;
     m_timer->stop();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    appendPart(m_pending.size());
+    // In parts no larger than a very long line, so that every such line is found and cut.
+    while (m_pendingOffset < m_pending.size())
+        appendPart(nextPartEnd(linechunks::kChunkedFromBytes));
     QGuiApplication::restoreOverrideCursor();
     endLoading();
 }

@@ -49,6 +49,8 @@ Q_SIGNALS:
     // in Windows-1251, takes the place of the document's whole text.
     void readAgain(const QString& text);
     void codePageChanged(fileforms::CodePage codePage);
+    // A line too long to lay out at typing speed is coming in: it is kept as several blocks.
+    void chunkedLine();
     void progress(int percent); // 0 to 99, then 100 with finished() when whole
     void finished();
 
@@ -56,6 +58,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the next part ends: after a line feed, before a very long line, or inside one.
+    // partBytes: the part's size, at most linechunks::kChunkedFromBytes.
+    qsizetype nextPartEnd(qsizetype partBytes);
     void appendPart(qsizetype end);
     void loadNextPart();
     void endLoading();
@@ -66,6 +71,7 @@ private:
     QByteArray m_pending; // the bytes of a file still loading
     qsizetype m_pendingOffset = 0; // how many of them the document holds
     qsizetype m_partBytes = 0; // the size of a part
+    qsizetype m_longLineEnd = 0; // the end of a very long line coming in, past its line feed
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock; // since the loading began
 };

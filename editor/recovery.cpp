@@ -2,6 +2,7 @@
 // the next start; and the check for a file changed on disk by another program.
 #include "editor/recovery.h"
 
+#include "editor/line_chunks.h"
 #include "editor/main_window.h"
 #include "editor/redit.h"
 #include "platform/dialogs.h"
@@ -291,6 +292,7 @@ void Recovery::collectSlice()
     QElapsedTimer clock;
     clock.start();
     const QTextDocument& document = *m_editor.document();
+    const linechunks::SoftBreaks softBreaks(document);
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
     for (int n = 0; block.isValid(); block = block.next(), ++n) {
         if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
@@ -298,7 +300,11 @@ void Recovery::collectSlice()
             m_slice->start();
             return;
         }
-        m_blocks << block.text();
+        // The blocks of a very long line are one line of the copy.
+        if (softBreaks.before(block) && !m_blocks.isEmpty())
+            m_blocks.last() += block.text();
+        else
+            m_blocks << block.text();
     }
     const QByteArray name
         = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);

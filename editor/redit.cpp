@@ -3,6 +3,7 @@
 #include "editor/redit.h"
 
 #include "editor/file_forms.h"
+#include "editor/line_chunks.h"
 #include "editor/line_counter.h"
 #include "editor/part_loader.h"
 #include "editor/text_in.h"
@@ -55,6 +56,12 @@ REdit::REdit(QWidget* parent)
     connect(m_loader, &PartLoader::codePageChanged, this, [this](platform::CodePage codePage) {
         m_codePage = codePage;
         Q_EMIT codePageChanged();
+    });
+    // A line of millions of characters reads best wrapped: shown unwrapped, it would be rows of
+    // its blocks' lengths.
+    connect(m_loader, &PartLoader::chunkedLine, this, [this] {
+        if (!wordWrap())
+            Q_EMIT lineTooLongForOneRow();
     });
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
     connect(m_loader, &PartLoader::finished, this, &REdit::loadingFinished);
@@ -155,8 +162,10 @@ qint64 REdit::textLength() const
     finishLoading();
     // Inside the document a line break is one character; in the whole text it is CR LF.
     const QTextDocument* doc = document();
+    // A soft break between the blocks of a very long line is no character at all.
+    const qint64 softBreaks = linechunks::SoftBreaks(*doc).count(*doc);
     return qint64(doc->characterCount() - 1) + qint64(doc->blockCount() - 1)
-        + m_lines->lineSeparators();
+        + m_lines->lineSeparators() - 2 * softBreaks;
 }
 
 qint64 REdit::characterCount() const
@@ -233,10 +242,8 @@ void REdit::deleteLine(int n)
 
 QString REdit::selectedText() const
 {
-    QString text = textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
+    const QTextCursor cursor = textCursor();
+    return linechunks::textBetween(*document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
 int REdit::selLength() const
@@ -363,13 +370,31 @@ void REdit::keyPressEvent(QKeyEvent* event)
             || text.at(0) == u'\b' || text.at(0) == u'\r');
     if (types)
         Q_EMIT keyPressed(text.at(0));
+    const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const linechunks::SoftBreaks softBreaks(*document());
+    if (softBreaks.any() && !isReadOnly() && !textCursor().hasSelection()) {
+        if (event->key() == Qt::Key_Backspace)
+            stepOverSoftBreaks(softBreaks, false);
+        else if (event->key() == Qt::Key_Delete)
+            stepOverSoftBreaks(softBreaks, true);
+    }
     // The caret's block made one block per line, in the key's own editing action.
     QTextCursor action(document());
     const bool unpacked = (types || (event->key() == Qt::Key_Delete && !withCtrl))
         && unpackCaretBlock(action, event->key() == Qt::Key_Delete);
-    // A line break typed with Shift is a plain line break: the file has one kind of line break.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers() & Qt::ShiftModifier) {
+    if (lineBreak && softBreaks.any() && !isReadOnly() && !(modifiers & ~Qt::ShiftModifier)) {
+        // In a block that continues a very long line, the widget would give the new block the
+        // soft break's mark: the line break the user typed would be lost on saving.
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        cursor.insertBlock(cursor.blockFormat(), linechunks::plainFormat(cursor));
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+    } else if (lineBreak && event->modifiers() & Qt::ShiftModifier) {
+        // A line break typed with Shift is a plain line break: the file has one kind of line
+        // break.
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
             event->text(), event->isAutoRepeat(), ushort(event->count()));
         QPlainTextEdit::keyPressEvent(&plain);
@@ -379,6 +404,31 @@ void REdit::keyPressEvent(QKeyEvent* event)
     }
     if (unpacked)
         action.endEditBlock();
+}
+
+void REdit::stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward)
+{
+    // A soft break is no character: Backspace at the start of a block that continues a line,
+    // and Delete at the end of the block before one, act on the character beyond it.
+    QTextCursor cursor = textCursor();
+    QTextBlock block = cursor.block();
+    int position = cursor.position();
+    if (forward) {
+        while (position == block.position() + block.length() - 1 && block.next().isValid()
+            && softBreaks.before(block.next())) {
+            block = block.next();
+            position = block.position();
+        }
+    } else {
+        while (position == block.position() && softBreaks.before(block)) {
+            block = block.previous();
+            position = block.position() + block.length() - 1;
+        }
+    }
+    if (position != cursor.position()) {
+        cursor.setPosition(position);
+        setTextCursor(cursor);
+    }
 }
 
 bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
@@ -408,7 +458,7 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
     for (; at >= 0; at = text.indexOf(QChar::LineSeparator, at + 1)) {
         action.setPosition(base + int(at));
         action.setPosition(base + int(at) + 1, QTextCursor::KeepAnchor);
-        action.insertBlock();
+        action.insertBlock(action.blockFormat(), linechunks::plainFormat(action));
     }
     // Each line separator became a block break of the same length: the caret goes back to the
     // same positions (a block break put right at the caret has moved it past the break).
@@ -487,7 +537,7 @@ void REdit::replaceSelection(QString text)
     // Another program's line breaks become the document's one kind of line break.
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.insertText(textIn(std::move(text)));
+    linechunks::insertText(cursor, textIn(std::move(text)));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -10,6 +10,9 @@
 
 class LineCounter;
 class PartLoader;
+namespace linechunks {
+class SoftBreaks;
+}
 
 // Lines are display lines: with word wrap on, each wrapped piece of a long line counts as a line,
 // for the line count, the caret position and line deletion alike, also where nothing was painted.
@@ -126,6 +129,8 @@ private:
     // block made one block per line, and tells whether it did. `forward`: the key deletes
     // forward.
     bool unpackCaretBlock(QTextCursor& action, bool forward);
+    // Before Backspace or Delete: the caret put beyond the soft breaks next to it.
+    void stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward);
     void applyColors();
     // The characters of the longest line like this block's that word wrap off can still show
     // as one row.

@@ -1,6 +1,8 @@
 // Finding and replacing text in a document, one block at a time.
 #include "editor/text_search.h"
 
+#include "editor/line_chunks.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -129,21 +131,29 @@ TextMatch findText(
     if (!matcher.canMatch())
         return {};
     from = qBound(0, from, document.characterCount() - 1);
+    // A line kept in several blocks is searched as one text: a match may span their joins.
+    const linechunks::SoftBreaks softBreaks(document);
+    const auto match = [&](const linechunks::Line& line, qsizetype at) {
+        const int start = line.startPosition(at);
+        return TextMatch { start, line.endPosition(at + matcher.length()) - start };
+    };
     QTextBlock block = document.findBlock(from);
     if (options.down) {
-        for (qsizetype offset = from - block.position(); block.isValid();
-             block = block.next(), offset = 0) {
-            const qsizetype at = matcher.next(block.text(), offset);
+        for (bool first = true; block.isValid(); first = false) {
+            const linechunks::Line line(softBreaks, block);
+            const qsizetype at = matcher.next(line.text(), first ? line.offsetOf(from) : 0);
             if (at >= 0)
-                return { int(block.position() + at), int(matcher.length()) };
+                return match(line, at);
+            block = line.last().next();
         }
     } else {
-        for (qsizetype end = from - block.position(); block.isValid(); block = block.previous()) {
-            const QString text = block.text();
-            const qsizetype at = matcher.previous(text, end < 0 ? text.size() : end);
+        for (bool first = true; block.isValid(); first = false) {
+            const linechunks::Line line(softBreaks, block);
+            const qsizetype at
+                = matcher.previous(line.text(), first ? line.offsetOf(from) : line.text().size());
             if (at >= 0)
-                return { int(block.position() + at), int(matcher.length()) };
-            end = -1;
+                return match(line, at);
+            block = line.first().previous();
         }
     }
     return {};
@@ -157,24 +167,27 @@ ReplaceAllResult replaceAll(QTextDocument& document, QStringView what, const QSt
     if (!matcher.canMatch())
         return result;
     from = qBound(0, from, document.characterCount() - 1);
+    const linechunks::SoftBreaks softBreaks(document);
     QTextCursor cursor(&document);
     QTextBlock block = document.findBlock(from);
-    for (qsizetype offset = from - block.position(); block.isValid(); offset = 0) {
-        // Each block's text is read once; its matches are replaced front to back, each one
-        // shifting the rest of the block by the difference in length.
-        const QTextBlock next = block.next();
-        const QString text = block.text();
-        const int base = block.position();
+    for (bool first = true; block.isValid(); first = false) {
+        // Each line's text is read once; its matches are replaced front to back, each one
+        // shifting the rest of the line by the difference in length (a soft break inside a
+        // match goes with it).
+        const linechunks::Line line(softBreaks, block);
+        const QTextBlock next = line.last().next();
+        const QString& text = line.text();
         qsizetype shift = 0;
-        for (qsizetype at = matcher.next(text, offset); at >= 0;
+        for (qsizetype at = matcher.next(text, first ? line.offsetOf(from) : 0); at >= 0;
              at = matcher.next(text, at + matcher.length())) {
             if (result.count == 0)
                 cursor.beginEditBlock();
-            const int start = int(base + at + shift);
+            const int start = int(line.startPosition(at) + shift);
+            const int end = line.endPosition(at + matcher.length());
             cursor.setPosition(start);
-            cursor.setPosition(int(start + matcher.length()), QTextCursor::KeepAnchor);
-            cursor.insertText(with);
-            shift = cursor.position() - (base + at + matcher.length());
+            cursor.setPosition(int(end + shift), QTextCursor::KeepAnchor);
+            linechunks::insertText(cursor, with);
+            shift = cursor.position() - end;
             result.last = { start, cursor.position() - start };
             ++result.count;
         }
