@@ -87,26 +87,65 @@ void checkFile(benchmark::State& state, const QString& path)
         state.SkipWithError("benchmark file missing: run bench/make_files.py");
 }
 
+// The process's peak resident memory in MB since the last resetPeakMemory().
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
 void BM_Load(benchmark::State& state, const char* name)
 {
     const QString path = benchFile(name);
     checkFile(state, path);
     double whole = 0;
+    double counted = 0;
+    double longestGap = 0; // the longest the event loop waited while the rest came in
+    double peak = 0;
     for (auto _ : state) {
+        resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
         auto form = openWindow(path);
         benchmark::DoNotOptimize(form->SBar->panelText(1));
         state.PauseTiming();
         // A large file goes on loading in idle time after the window shows its first part.
-        while (form->REdit->isLoading())
+        QElapsedTimer gap;
+        while (form->REdit->isLoading()) {
+            gap.start();
             QCoreApplication::processEvents();
+            longestGap = qMax(longestGap, double(gap.nsecsElapsed()) / 1e6);
+        }
         whole += double(timer.nsecsElapsed()) / 1e6;
+        // With word wrap on, the lines are counted in idle time after that.
+        while (!form->REdit->everyLineCounted()) {
+            gap.start();
+            QCoreApplication::processEvents();
+            longestGap = qMax(longestGap, double(gap.nsecsElapsed()) / 1e6);
+        }
+        counted += double(timer.nsecsElapsed()) / 1e6;
+        peak = qMax(peak, peakMemoryMb());
         form.reset();
         settle();
         state.ResumeTiming();
     }
     state.counters["whole_ms"] = whole / double(state.iterations());
+    state.counters["counted_ms"] = counted / double(state.iterations());
+    state.counters["longest_gap_ms"] = longestGap;
+    state.counters["peak_mb"] = peak;
 }
 
 // The code page decided from all of a file's bytes in memory: what a pass over a large file
@@ -363,6 +402,9 @@ BENCHMARK_CAPTURE(BM_DetectCodePage, 100mb_utf8, "text_100mb_utf8.txt")
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Load, line_1mb, "line_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Load, line_8mb, "line_8mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, line_50mb, "line_50mb.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Count, 16mb_wrap_off, "text_16mb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -384,6 +426,9 @@ BENCHMARK_CAPTURE(BM_Type, line_1mb_wrap_on, "line_1mb.txt", true)
 BENCHMARK_CAPTURE(BM_Type, line_8mb_wrap_off, "line_8mb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Type, line_50mb_wrap_on, "line_50mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Type, line_8mb_wrap_on, "line_8mb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

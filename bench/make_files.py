@@ -3,7 +3,7 @@
 
 Files (in the folder given, default bench/files):
   text_1mb.txt, text_16mb.txt, text_100mb.txt  CR LF lines of 20 to 120 characters, Windows-1251
-  line_1mb.txt, line_8mb.txt                   the same words in one line, no line break
+  line_1mb.txt, line_8mb.txt, line_50mb.txt    the same words in one line, no line break
   text_100mb_utf8.txt                          100 MB of the same kind of text in UTF-8
   text_100mb_as_utf8.txt                       all of text_100mb.txt's text in UTF-8 (about 160 MB)
 The same seed gives the same bytes on every machine.
@@ -89,6 +89,7 @@ def main():
         ("text_100mb.txt", write_lines, 100 * mb, 3, "cp1251", "cp1251"),
         ("line_1mb.txt", write_single_line, 1 * mb, 4, "cp1251", "cp1251"),
         ("line_8mb.txt", write_single_line, 8 * mb, 5, "cp1251", "cp1251"),
+        ("line_50mb.txt", write_single_line, 50 * mb, 6, "cp1251", "cp1251"),
         ("text_100mb_utf8.txt", write_lines, 100 * mb, 3, "utf-8", "utf-8"),
         ("text_100mb_as_utf8.txt", write_lines, 100 * mb, 3, "utf-8", "cp1251"),
     ]

@@ -179,6 +179,14 @@ bool LineCounter::linesKnownBefore(int position)
     return m_lineIndex.unknownBefore(m_document->findBlock(position).blockNumber()) == 0;
 }
 
+bool LineCounter::everyLineCounted()
+{
+    if (!m_view.wordWrap())
+        return true;
+    syncLineIndex();
+    return m_lineIndex.unknownTotal() == 0;
+}
+
 // With word wrap on, the display lines of a block are its layout's lines; with it off, its text
 // lines. Both kinds of block, packed or not, go through the same steps.
 
@@ -629,4 +637,6 @@ void LineCounter::countInBackground()
     m_backgroundNext = number;
     if (m_lineIndex.unknownTotal() > 0)
         m_backgroundTimer->start();
+    else
+        Q_EMIT allCounted();
 }

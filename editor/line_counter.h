@@ -58,11 +58,15 @@ public:
     // True when the lines before this position are counted: with word wrap on, every block
     // before its block is laid out for the current width.
     bool linesKnownBefore(int position);
+    // True when every display line is counted (with word wrap on, every block laid out for the
+    // current width or foretold); allCounted() follows when counting in idle time gets there.
+    bool everyLineCounted();
 
 Q_SIGNALS:
     // A count that takes longer than a moment reports its progress, 0 to 99, and 100 when done;
     // a busy cursor is shown meanwhile.
     void countingProgress(int percent);
+    void allCounted();
 
 private:
     // A display line inside its block: its number there, where it starts, and where the next one

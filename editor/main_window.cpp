@@ -116,8 +116,17 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     connect(REdit, &::REdit::loadingFinished, this, [this] {
         if (m_statAfterLoading) {
             m_statAfterLoading = false;
-            N_StatClick();
+            if (REdit->everyLineCounted() || !m_shown) {
+                N_StatClick();
+            } else {
+                m_statAfterCounting = true;
+                SBar->setPanelText(StatPanel, QStringLiteral("Строки…"));
+            }
         }
+    });
+    connect(REdit, &::REdit::linesCounted, this, [this] {
+        if (m_statAfterCounting)
+            N_StatClick();
     });
     // A line too long to be drawn as one row is shown wrapped, once the settings are applied.
     connect(
@@ -275,6 +284,7 @@ void TForm1::PosCursor()
 
 void TForm1::N_StatClick()
 {
+    m_statAfterCounting = false;
     // While the rest of a large file is still coming in, the statistics follow once it is whole.
     if (REdit->isLoading()) {
         m_statAfterLoading = true;
@@ -300,6 +310,7 @@ void TForm1::REditChange()
         TextChang();
     }
     PosCursor();
+    m_statAfterCounting = false;
     SBar->setPanelText(StatPanel, QString());
 }
 

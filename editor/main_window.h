@@ -203,6 +203,9 @@ private:
     // With word wrap on, lines are counted at the editor's width, which it has only once the
     // window is shown: a count asked for before that is made then.
     bool m_statAfterShow = false;
+    // The statistics asked for by the end of loading wait until the lines are counted in idle
+    // time: a very long wrapped line takes seconds to lay out.
+    bool m_statAfterCounting = false;
     QString m_statBeforeCounting;
     bool m_closed = false; // a close went ahead; later close requests are ignored
     bool m_settingsRefused = false; // a close was held back by settings that could not be written

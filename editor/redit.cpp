@@ -32,6 +32,7 @@ REdit::REdit(QWidget* parent)
             [this] { return isVisible(); } },
         this);
     connect(m_lines, &LineCounter::countingProgress, this, &REdit::countingProgress);
+    connect(m_lines, &LineCounter::allCounted, this, &REdit::linesCounted);
     m_loader = new PartLoader(
         document(),
         [this] {
@@ -212,6 +213,8 @@ void REdit::keepGlyphsOfLongLines(int position, int added)
 }
 
 bool REdit::caretPosReady() const { return m_lines->linesKnownBefore(textCursor().selectionEnd()); }
+
+bool REdit::everyLineCounted() const { return !isLoading() && m_lines->everyLineCounted(); }
 
 int REdit::displayLineOf(int position) const { return m_lines->displayLineOf(position); }
 

@@ -86,6 +86,9 @@ public:
     // True when caretPos() answers at once: word wrap is off, or every block before the caret's
     // has been laid out for the current width (the rest is laid out in idle time).
     bool caretPosReady() const;
+    // True when lineCount() answers at once; linesCounted() follows when counting in idle time
+    // gets there.
+    bool everyLineCounted() const;
 
 Q_SIGNALS:
     void changed(); // the text changed
@@ -97,6 +100,7 @@ Q_SIGNALS:
     // A count of display lines that takes longer than a moment reports its progress, 0 to 99,
     // and 100 when it is done; a busy cursor is shown meanwhile.
     void countingProgress(int percent);
+    void linesCounted();
     // The rest of a large file coming in: 0 to 99, then 100 and loadingFinished() when whole.
     void loadingProgress(int percent);
     void loadingFinished();
