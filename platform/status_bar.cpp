@@ -3,6 +3,7 @@
 
 #include <QAccessibleWidget>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -313,13 +314,17 @@ bool StatusBar::event(QEvent* event)
     return true;
 }
 
-void StatusBar::paintEvent(QPaintEvent*)
+void StatusBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     for (int i = 0; i < panelCount(); ++i) {
         if (!isPanelVisible(i))
             continue;
+        // A key repaints the caret panel alone: laying out the other panels' texts again would
+        // cost as much as the rest of the key's work in the window.
         const QRect rect = panelRect(i);
+        if (!event->region().intersects(rect))
+            continue;
         qDrawShadePanel(&painter, rect, palette(), true, 1);
         painter.save();
         painter.setClipRect(clipRect(i));
