@@ -48,8 +48,10 @@ namespace {
     QByteArray encodeDocument(const QTextDocument& document, CodePage codePage, const QString& path)
     {
         QByteArray bytes;
-        // About one byte a character in Windows-1251; UTF-8 grows from there.
-        bytes.reserve(document.characterCount() + document.blockCount());
+        // Room for the most the text can take (a break two bytes, a character three in UTF-8):
+        // growing would copy the bytes, and room never written takes no memory.
+        const qsizetype most = codePage == CodePage::Windows1251 ? 2 : 3;
+        bytes.reserve(document.characterCount() * most + 3);
         if (codePage == CodePage::Utf8WithBom)
             bytes.append("\xEF\xBB\xBF");
         const CodePage pieceCodePage
@@ -154,7 +156,8 @@ DocumentFile readDocumentFile(const QString& path)
 QString wholeText(const QTextDocument& document, QStringView lineBreak)
 {
     QString whole;
-    whole.reserve(document.characterCount() + document.blockCount() * (lineBreak.size() - 1));
+    // Each character or separator takes one, a line break lineBreak's length: no copy on growing.
+    whole.reserve(document.characterCount() * qMax<qsizetype>(1, lineBreak.size()));
     const auto text = [&](QStringView run) { whole.append(run); };
     const auto addBreak = [&] { whole.append(lineBreak); };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())

@@ -290,6 +290,10 @@ void Recovery::collectSlice()
     QElapsedTimer clock;
     clock.start();
     const QTextDocument& document = *m_editor.document();
+    // Room for the most the body can take, three bytes a character: growing would copy it, and
+    // room never written takes no memory.
+    if (m_nextBlock == 0)
+        m_body.reserve(qsizetype(document.characterCount()) * 3);
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
     for (int n = 0; block.isValid(); block = block.next(), ++n) {
         if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
