@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
-#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +27,8 @@ namespace {
     // Names the first character that the code page cannot hold, and its line: for Windows-1251
     // any beyond its 256, for UTF-8 only half a surrogate pair (from a broken paste).
     QString unencodableMessage(
-        const QString& text, qsizetype bad, const QString& path, CodePage codePage)
+        QStringView text, qsizetype bad, qsizetype line, const QString& path, CodePage codePage)
     {
-        const qsizetype line = QStringView(text).left(bad).count(u'\n') + 1;
         const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
             ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
             : text.at(bad).unicode();
@@ -47,14 +45,34 @@ namespace {
             + advice;
     }
 
-    // The plain-text file's bytes of a text with CR LF line breaks; throws where the code page
-    // cannot hold a character.
-    QByteArray encodeText(const QString& text, CodePage codePage, const QString& path)
+    // The plain-text file's bytes of the document with CR LF line breaks, encoded block by block
+    // straight into the bytes; throws where the code page cannot hold a character.
+    QByteArray encodeDocument(const QTextDocument& document, CodePage codePage, const QString& path)
     {
-        qsizetype bad = -1;
-        QByteArray bytes = platform::encodeText(text, codePage, &bad);
-        if (bad >= 0)
-            throw platform::PlatformError(unencodableMessage(text, bad, path, codePage));
+        QByteArray bytes;
+        // Room for the most the text can take (a break two bytes, a character three in UTF-8):
+        // growing would copy the bytes, and room never written takes no memory.
+        const qsizetype most = codePage == CodePage::Windows1251 ? 2 : 3;
+        bytes.reserve(document.characterCount() * most + 3);
+        if (codePage == CodePage::Utf8WithBom)
+            bytes.append("\xEF\xBB\xBF");
+        const CodePage pieceCodePage
+            = codePage == CodePage::Windows1251 ? codePage : CodePage::Utf8;
+        qsizetype line = 1;
+        const auto text = [&](QStringView run) {
+            qsizetype bad = -1;
+            const QByteArray encoded = platform::encodeText(run, pieceCodePage, &bad);
+            if (bad >= 0)
+                throw platform::PlatformError(unencodableMessage(run, bad, line, path, codePage));
+            bytes.append(encoded);
+        };
+        const auto lineBreak = [&] {
+            bytes.append("\r\n", 2);
+            ++line;
+        };
+        const linechunks::SoftBreaks softBreaks(document);
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            exportBlock(softBreaks, block, text, lineBreak);
         return bytes;
     }
 
@@ -140,28 +158,14 @@ DocumentFile readDocumentFile(const QString& path)
 
 QString wholeText(const QTextDocument& document, QStringView lineBreak)
 {
-    // One pass over the document's raw text: each block separator becomes the line break, but
-    // for the soft breaks that keep a very long line in several blocks, which are left out.
+    QString whole;
+    // Each character or separator takes one, a line break lineBreak's length: no copy on growing.
+    whole.reserve(document.characterCount() * qMax<qsizetype>(1, lineBreak.size()));
+    const auto text = [&](QStringView run) { whole.append(run); };
+    const auto addBreak = [&] { whole.append(lineBreak); };
     const linechunks::SoftBreaks softBreaks(document);
-    const QString raw = softBreaks.any()
-        ? linechunks::textBetween(document, 0, document.characterCount() - 1)
-        : document.toRawText();
-    const auto isBreak = [](char16_t c) {
-        return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n';
-    };
-    const char16_t* in = reinterpret_cast<const char16_t*>(raw.constData());
-    const char16_t* const end = in + raw.size();
-    const qsizetype breaks = std::count_if(in, end, isBreak);
-    QString whole(raw.size() + breaks * (lineBreak.size() - 1), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(whole.data());
-    for (; in < end; ++in) {
-        if (isBreak(*in)) {
-            for (const QChar c : lineBreak)
-                *out++ = c.unicode();
-        } else {
-            *out++ = *in;
-        }
-    }
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        exportBlock(softBreaks, block, text, addBreak);
     return whole;
 }
 
@@ -170,7 +174,7 @@ void writeDocumentFile(const QString& path, const QTextDocument& document,
 {
     // Rich Text holds any character, beyond the code page too.
     const QByteArray bytes = isRtfName(path) ? platform::writeRtf(wholeText(document, u"\n"), font)
-                                             : encodeText(wholeText(document), codePage, path);
+                                             : encodeDocument(document, codePage, path);
     // A file without any write permission is read-only, also for a user whom the system would
     // let write it (root), as a read-only file is for everyone on Windows.
     const QByteArray native = platform::nativePath(path);

@@ -3,6 +3,7 @@
 // No widget here: the editing control hands over its document.
 #pragma once
 
+#include "editor/line_chunks.h"
 #include "editor/text_in.h"
 #include "platform/code_page.h"
 #include "platform/font_value.h"
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <QTextBlock>
 #include <optional>
 
 class QTextDocument;
@@ -68,6 +70,27 @@ struct DocumentFile {
 // Reads a regular file (a folder, a pipe or a device is refused); a name ending in "rtf" is read
 // as Rich Text where it parses as such, its text kept. Throws platform::PlatformError.
 DocumentFile readDocumentFile(const QString& path);
+
+// Hands one block's text on as runs of text between line breaks, the break before the block
+// included: text(QStringView) for each run, lineBreak() for each break (the one between this block
+// and the one before, and each line separator inside a packed block). Writers that go block by
+// block through this function never hold the document's text twice.
+template <typename Text, typename LineBreak>
+void exportBlock(const linechunks::SoftBreaks& softBreaks, const QTextBlock& block, Text&& text,
+    LineBreak&& lineBreak)
+{
+    // The one place that decides whether a line break lies between two blocks: not where the
+    // block continues a very long line.
+    if (block.previous().isValid() && !softBreaks.before(block))
+        lineBreak();
+    const QString content = block.text();
+    QStringView rest(content);
+    for (qsizetype at; (at = rest.indexOf(QChar::LineSeparator)) >= 0; rest = rest.sliced(at + 1)) {
+        text(rest.first(at));
+        lineBreak();
+    }
+    text(rest);
+}
 
 // The document's whole text, each line break (a block break or a line separator inside a packed
 // block) written as lineBreak.

@@ -2,7 +2,7 @@
 // the next start; and the check for a file changed on disk by another program.
 #include "editor/recovery.h"
 
-#include "editor/line_chunks.h"
+#include "editor/file_forms.h"
 #include "editor/main_window.h"
 #include "editor/redit.h"
 #include "platform/dialogs.h"
@@ -135,13 +135,10 @@ std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool*
         quint64(numbers[4]) };
 }
 
-QByteArray copyBytes(const QByteArray& name, platform::CodePage codePage, const QStringList& blocks,
+// The copy's header, which names the body's length and checksum; the body follows it.
+QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, const QByteArray& body,
     const std::optional<platform::FileIdentity>& disk)
 {
-    // Lines are kept with LF between them.
-    QString text = blocks.join(QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    const QByteArray body = text.toUtf8();
     const Writer& me = Writer::self();
     QByteArray bytes = kMagic + '\n';
     bytes += "name=" + name.toPercentEncoding() + '\n';
@@ -156,7 +153,7 @@ QByteArray copyBytes(const QByteArray& name, platform::CodePage codePage, const 
     bytes += "length=" + QByteArray::number(body.size()) + '\n';
     bytes += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     bytes += '\n';
-    return bytes + body;
+    return bytes;
 }
 
 std::optional<Copy> readCopy(const QString& path)
@@ -281,18 +278,23 @@ void Recovery::stopCollecting()
     m_slice->stop();
     m_collecting = false;
     m_nextBlock = 0;
-    m_blocks.clear();
+    m_body.clear();
 }
 
 void Recovery::collectSlice()
 {
-    // Each block's text is shared with the writing thread, which joins them; a slice ends after
-    // a few milliseconds so that keys and paints go on between slices.
+    // Each block's text goes straight into the copy's UTF-8 body, lines kept with LF between
+    // them, so that the text is never held twice over; a slice ends after a few milliseconds so
+    // that keys and paints go on between slices.
     constexpr qint64 kSliceNs = 5'000'000;
     QElapsedTimer clock;
     clock.start();
     const QTextDocument& document = *m_editor.document();
     const linechunks::SoftBreaks softBreaks(document);
+    // Room for the most the body can take, three bytes a character: growing would copy it, and
+    // room never written takes no memory.
+    if (m_nextBlock == 0)
+        m_body.reserve(qsizetype(document.characterCount()) * 3);
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
     for (int n = 0; block.isValid(); block = block.next(), ++n) {
         if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
@@ -300,16 +302,14 @@ void Recovery::collectSlice()
             m_slice->start();
             return;
         }
-        // The blocks of a very long line are one line of the copy.
-        if (softBreaks.before(block) && !m_blocks.isEmpty())
-            m_blocks.last() += block.text();
-        else
-            m_blocks << block.text();
+        fileforms::exportBlock(
+            softBreaks, block, [this](QStringView run) { m_body.append(run.toUtf8()); },
+            [this] { m_body.append('\n'); });
     }
     const QByteArray name
         = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
     m_copyQueued = true;
-    queue({ Job::Kind::Write, std::move(m_blocks), name, m_editor.codePage(), m_disk });
+    queue({ Job::Kind::Write, std::move(m_body), name, m_editor.codePage(), m_disk });
     stopCollecting();
 }
 
@@ -378,8 +378,9 @@ void Recovery::perform(const Job& job)
         if (fd >= 0)
             ::close(fd);
         try {
-            platform::saveFileBytes(
-                m_path, copyBytes(job.name, job.codePage, job.blocks, job.disk));
+            const QByteArray header = copyHeader(job.name, job.codePage, job.body, job.disk);
+            const QByteArrayView pieces[] = { header, job.body };
+            platform::saveFileBytes(m_path, pieces);
         } catch (const platform::PlatformError& error) {
             reason = error.message();
         }

@@ -6,10 +6,10 @@
 #include "platform/code_page.h"
 #include "platform/file_identity.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -69,7 +69,7 @@ public:
 private:
     struct Job {
         enum class Kind { Write, Remove } kind;
-        QStringList blocks; // the document's blocks; a packed one holds line separators
+        QByteArray body; // the text in UTF-8, LF line breaks
         QByteArray name; // the document's native path, empty for an unnamed one
         platform::CodePage codePage; // the one its file is saved in
         std::optional<platform::FileIdentity> disk;
@@ -86,7 +86,7 @@ private:
     QTimer* m_slice = nullptr; // the next slice of the text, once pending events are handled
     bool m_collecting = false;
     int m_nextBlock = 0;
-    QStringList m_blocks;
+    QByteArray m_body; // the text taken so far, in UTF-8
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard

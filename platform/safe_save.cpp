@@ -90,6 +90,26 @@ namespace {
         return 0;
     }
 
+    // writeAll for content given in pieces, one after another from offset 0.
+    int writePieces(int fd, Pieces pieces)
+    {
+        off_t offset = 0;
+        for (const QByteArrayView piece : pieces) {
+            if (const int error = writeAll(fd, piece.data(), piece.size(), offset))
+                return error;
+            offset += off_t(piece.size());
+        }
+        return 0;
+    }
+
+    qint64 totalSize(Pieces pieces)
+    {
+        qint64 size = 0;
+        for (const QByteArrayView piece : pieces)
+            size += piece.size();
+        return size;
+    }
+
     int syncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
     // Makes the folder entry of a rename or a new file durable. File systems that cannot sync a
@@ -267,7 +287,7 @@ namespace {
 
     // The atomic save: a new file, written, synced, given the old file's attributes, renamed
     // over the old one. old is null for a file not there yet.
-    Attempt replaceFile(const QByteArray& target, const struct stat* old, QByteArrayView bytes)
+    Attempt replaceFile(const QByteArray& target, const struct stat* old, Pieces bytes)
     {
         const QByteArray folder = folderOf(target);
         const QByteArray baseName = nameOf(target);
@@ -289,7 +309,7 @@ namespace {
         if (old && (old->st_uid != made.st_uid || old->st_gid != made.st_gid)
             && ::fchown(file.fd.get(), old->st_uid, old->st_gid) != 0)
             return fail(Outcome::NotKeepable, errno);
-        if (const int error = writeAll(file.fd.get(), bytes.data(), bytes.size(), 0))
+        if (const int error = writePieces(file.fd.get(), bytes))
             return fail(Outcome::Failed, error);
         // After the data: a write drops set-id bits and file capabilities. The owner and group
         // are the old ones here, so the set-id bits may come along.
@@ -426,7 +446,7 @@ namespace {
     }
 
     // The in-place save: same file, same attributes, links and owner.
-    void writeInPlace(const QByteArray& target, QByteArrayView bytes)
+    void writeInPlace(const QByteArray& target, Pieces bytes)
     {
         Descriptor fd(::open(target.constData(), O_RDWR | O_CLOEXEC));
         if (!fd.valid())
@@ -434,7 +454,7 @@ namespace {
         struct stat old = {};
         if (::fstat(fd.get(), &old) != 0)
             failWith(errno);
-        const off_t size = off_t(bytes.size());
+        const off_t size = off_t(totalSize(bytes));
         if (const int error = reserveSpace(fd.get(), old.st_size, size))
             failWith(error);
         std::optional<OldContentCopy> madeCopy;
@@ -446,7 +466,7 @@ namespace {
         }
         const OldContentCopy& copy = *madeCopy;
 
-        int error = writeAll(fd.get(), bytes.data(), bytes.size(), 0);
+        int error = writePieces(fd.get(), bytes);
         if (!error && ::ftruncate(fd.get(), size) != 0)
             error = errno;
         if (!error)
@@ -482,6 +502,11 @@ QString stateFolder()
 }
 
 void saveFileBytes(const QString& path, QByteArrayView bytes)
+{
+    saveFileBytes(path, Pieces(&bytes, 1));
+}
+
+void saveFileBytes(const QString& path, Pieces bytes)
 {
     const QByteArray target = resolvedTarget(nativeName(path));
     struct stat old = {};

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <span>
 
 namespace platform {
 
@@ -22,6 +23,10 @@ namespace platform {
 // Throws PlatformError whose message is the system's reason ("No space left on device"); the
 // file then holds its old content. Callers put their own message in front.
 void saveFileBytes(const QString& path, QByteArrayView bytes);
+// The same for content made of pieces written one after another, so that a large content need
+// not be copied into one piece first.
+using Pieces = std::span<const QByteArrayView>;
+void saveFileBytes(const QString& path, Pieces bytes);
 
 // Where data that is neither a document nor a setting lives: $XDG_STATE_HOME/tarv, by default
 // ~/.local/state/tarv. Not created here.
