@@ -102,12 +102,17 @@ waitIdle() {
 # window, editorPid, serverPid, band.
 startEditor() {
     local editor=$1 wrap=$2 file=$3 line=$4 column=$5 number=$6
-    local free=$((40 + number * 20 + RANDOM % 20))
-    while [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-    local display=:$free
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # The server picks a free display itself and names it: no race with other servers.
+    local named=$work/display-$editor-$wrap-$number
+    : >"$named"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$named" >/dev/null 2>&1 &
     serverPid=$!
     pids+=("$serverPid")
+    for _ in $(seq 300); do
+        [ -s "$named" ] && break
+        sleep 0.1
+    done
+    local display=:$(head -1 "$named")
     export DISPLAY=$display
     local ready=
     for _ in $(seq 300); do

@@ -85,11 +85,13 @@ declare -A windows=() editorPids=() displays=() files=() sizes=()
 number=0
 for editor in $EDITORS; do
     number=$((number + 1))
-    free=$((60 + number * 20 + RANDOM % 20))
-    while [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-    export DISPLAY=:$free
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    # The server picks a free display itself and names it: no race with other servers.
+    named=$work/display-$number
+    : >"$named"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$named" >/dev/null 2>&1 &
     pids+=("$!")
+    for _ in $(seq 300); do [ -s "$named" ] && break; sleep 0.1; done
+    export DISPLAY=:$(head -1 "$named")
     for _ in $(seq 300); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
     home=$work/home-$editor
     mkdir -p "$home/.config" "$work/$editor"

@@ -43,27 +43,48 @@ QTextCharFormat plainFormat(const QTextCursor& cursor)
     return format;
 }
 
-void insertText(QTextCursor& cursor, const QString& text)
+bool hasVeryLongLine(QStringView text)
 {
+    if (text.size() < kChunkedFromBytes)
+        return false;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf(u'\n', at);
+        if (end < 0)
+            end = text.size();
+        if (end - at >= kChunkedFromBytes)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+bool insertText(QTextCursor& cursor, const QString& text)
+{
+    if (hasVeryLongLine(text)) {
+        insertChunked(cursor, text);
+        return true;
+    }
     // The toolkit gives a new block the format of the separator before the cursor's block: in
     // a block that continues a line that would make a typed line break a soft one.
     if (cursor.charFormat().hasProperty(kContinuesLine))
         cursor.insertText(text, plainFormat(cursor));
     else
         cursor.insertText(text);
+    return false;
 }
 
-void appendChunked(QTextCursor& cursor, QStringView text)
+void insertChunked(QTextCursor& cursor, QStringView text)
 {
     // One change for the widget and the line counter, not one per block.
     cursor.beginEditBlock();
+    cursor.removeSelectedText();
     const QTextCharFormat plain = plainFormat(cursor);
     QTextCharFormat soft = plain;
     soft.setProperty(kContinuesLine, true);
     const QTextBlockFormat blockFormat = cursor.blockFormat();
-    // Characters of the line at the cursor so far; only a line that grows past kChunk is cut.
-    const QString last = cursor.block().text();
-    qsizetype run = last.size() - (last.lastIndexOf(QChar::LineSeparator) + 1);
+    // Characters of the line before the cursor; only a line that grows past kChunk is cut.
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    qsizetype run = before.size() - (before.lastIndexOf(QChar::LineSeparator) + 1);
     qsizetype from = 0; // the text not yet put in
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];

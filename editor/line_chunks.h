@@ -43,14 +43,18 @@ private:
 // The cursor's character format without the mark: the format for text and line breaks put in.
 QTextCharFormat plainFormat(const QTextCursor& cursor);
 
-// Puts text in at the cursor (in place of its selection) as typed text: each '\n' a real line
-// break, also inside a block that continues a line.
-void insertText(QTextCursor& cursor, const QString& text);
+// True when a line of the text (between '\n's) has kChunkedFromBytes characters or more.
+bool hasVeryLongLine(QStringView text);
 
-// Appends the text at the cursor, which is at the document's end, cut into blocks of about
-// kChunk characters joined by soft breaks; the first piece continues the cursor's block up to
-// that size. Each '\n' in the text is a real line break.
-void appendChunked(QTextCursor& cursor, QStringView text);
+// Puts text in at the cursor (in place of its selection) as typed text: each '\n' a real line
+// break, also inside a block that continues a line. A line of kChunkedFromBytes characters or
+// more is put in as with insertChunked(); returns whether that happened.
+bool insertText(QTextCursor& cursor, const QString& text);
+
+// Puts the text in at the cursor (in place of its selection), cut into blocks of about kChunk
+// characters joined by soft breaks; the first piece continues the line at the cursor up to that
+// size. Each '\n' in the text is a real line break.
+void insertChunked(QTextCursor& cursor, QStringView text);
 
 // A line of the document with its soft breaks left out: the blocks from `first` to `last`, and
 // where each block after the first starts in the line's text.

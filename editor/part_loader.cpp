@@ -163,7 +163,7 @@ void PartLoader::appendPart(qsizetype end)
         const int start = cursor.position();
         Q_EMIT aboutToAppend();
         if (chunked)
-            linechunks::appendChunked(cursor, text);
+            linechunks::insertChunked(cursor, text);
         else
             cursor.insertText(text);
         Q_EMIT appended(start, longPart);

@@ -95,7 +95,15 @@ void REdit::setTextQuietly(const QString& text, bool packed)
 {
     // Loading is not an editing action: it leaves nothing to undo.
     document()->setUndoRedoEnabled(false);
-    setPlainText(text);
+    if (linechunks::hasVeryLongLine(text)) {
+        setPlainText(QString());
+        QTextCursor cursor(document());
+        linechunks::insertChunked(cursor, text);
+        if (!wordWrap())
+            Q_EMIT lineTooLongForOneRow();
+    } else {
+        setPlainText(text);
+    }
     document()->setUndoRedoEnabled(true);
     m_lines->textReplaced(packed);
     // Placing the caret lays its line out: not worth doing before the window shows, when the
@@ -261,6 +269,15 @@ void REdit::setSelLength(int length)
     const int start = cursor.selectionStart();
     const int last = document()->characterCount() - 1;
     int end = qBound(start, start + length, last);
+    // A soft break in a very long line is no character: the selection reaches beyond it.
+    const linechunks::SoftBreaks softBreaks(*document());
+    if (softBreaks.any()) {
+        for (QTextBlock block = document()->findBlock(start).next();
+             block.isValid() && block.position() - 1 < end && end < last; block = block.next()) {
+            if (softBreaks.before(block) && block.position() - 1 >= start)
+                ++end;
+        }
+    }
     // A character beyond the 16-bit range is two code units: never split it.
     if (end > start && end < last && document()->characterAt(end - 1).isHighSurrogate()
         && document()->characterAt(end).isLowSurrogate())
@@ -374,28 +391,17 @@ void REdit::keyPressEvent(QKeyEvent* event)
     if (types)
         Q_EMIT keyPressed(text.at(0));
     const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const linechunks::SoftBreaks softBreaks(*document());
-    if (softBreaks.any() && !isReadOnly() && !textCursor().hasSelection()) {
-        if (event->key() == Qt::Key_Backspace)
-            stepOverSoftBreaks(softBreaks, false);
-        else if (event->key() == Qt::Key_Delete)
-            stepOverSoftBreaks(softBreaks, true);
+    const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    if (deletes && !isReadOnly() && !textCursor().hasSelection()) {
+        const linechunks::SoftBreaks softBreaks(*document());
+        if (softBreaks.any())
+            stepOverSoftBreaks(softBreaks, event->key() == Qt::Key_Delete);
     }
     // The caret's block made one block per line, in the key's own editing action.
     QTextCursor action(document());
     const bool unpacked = (types || (event->key() == Qt::Key_Delete && !withCtrl))
         && unpackCaretBlock(action, event->key() == Qt::Key_Delete);
-    if (lineBreak && softBreaks.any() && !isReadOnly() && !(modifiers & ~Qt::ShiftModifier)) {
-        // In a block that continues a very long line, the widget would give the new block the
-        // soft break's mark: the line break the user typed would be lost on saving.
-        QTextCursor cursor = textCursor();
-        cursor.beginEditBlock();
-        cursor.insertBlock(cursor.blockFormat(), linechunks::plainFormat(cursor));
-        cursor.endEditBlock();
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        event->accept();
-    } else if (lineBreak && event->modifiers() & Qt::ShiftModifier) {
+    if (lineBreak && event->modifiers() & Qt::ShiftModifier) {
         // A line break typed with Shift is a plain line break: the file has one kind of line
         // break.
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
@@ -540,8 +546,10 @@ void REdit::replaceSelection(QString text)
     // Another program's line breaks become the document's one kind of line break.
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    linechunks::insertText(cursor, textIn(std::move(text)));
+    const bool chunked = linechunks::insertText(cursor, textIn(std::move(text)));
     cursor.endEditBlock();
+    if (chunked && !wordWrap())
+        Q_EMIT lineTooLongForOneRow();
     setTextCursor(cursor);
     ensureCursorVisible();
 }

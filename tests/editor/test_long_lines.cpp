@@ -35,7 +35,7 @@ void putChunked(TForm1& form, const QString& text)
     document->setUndoRedoEnabled(false);
     form.REdit->clear();
     QTextCursor cursor(document);
-    linechunks::appendChunked(cursor, text);
+    linechunks::insertChunked(cursor, text);
     document->setUndoRedoEnabled(true);
     form.REdit->moveCursor(QTextCursor::Start);
 }
@@ -143,10 +143,16 @@ private Q_SLOTS:
         QTest::newRow("typed at the block's start, then Enter")
             << "X\r" << 0 << 0 << 0 << 0 << "X\n";
         QTest::newRow("Enter inside the block") << "\rY" << 7 << 0 << 7 << 0 << "\nY";
+        // An emptied block's caret takes the format of its separator.
+        QTest::newRow("Enter in a block emptied of its characters")
+            << "\x02\x7f\rX" << 0 << 0 << 0 << -1 << "\nX";
         // Shift+Left crosses the soft break in one step of its own.
         QTest::newRow("typed over a selection across it") << "Z" << 2 << 4 << -1 << 3 << "Z";
         QTest::newRow("Backspace on a selection across it") << "\b" << 3 << 5 << -1 << 4 << "";
         QTest::newRow("pasted lines") << "paste" << 0 << 0 << 0 << 0 << "one\ntwo\n";
+        // Insert switches to overwriting: the typed letter takes the place of the next one.
+        QTest::newRow("overwriting at the end of the block before")
+            << "\x01Q" << -1 << 0 << 0 << 1 << "Q";
     }
     void editingNextToASoftBreak()
     {
@@ -165,6 +171,7 @@ private Q_SLOTS:
         const QTextDocument& document = *form.REdit->document();
         QVERIFY(document.blockCount() >= 3);
         const int join = joins(document).at(0);
+        const int secondLength = document.begin().next().length() - 1; // removed -1: all of it
         placeCaret(form, document.begin().next().position() + caret);
         for (int i = 0; i < select; ++i)
             f.key(Qt::Key_Left, Qt::ShiftModifier);
@@ -178,10 +185,16 @@ private Q_SLOTS:
                     f.key(Qt::Key_Delete);
                 else if (c == u'\r')
                     f.key(Qt::Key_Return);
+                else if (c == u'\x01')
+                    f.key(Qt::Key_Insert);
+                else if (c == u'\x02')
+                    f.key(Qt::Key_End, Qt::ShiftModifier);
                 else
                     QTest::keyClicks(form.REdit, QString(c));
             }
         }
+        if (removed < 0)
+            removed = secondLength;
         const QString expected = QString(line).replace(join + at, removed, put);
         QCOMPARE(whole(form), expected);
         // Saved as it reads.
@@ -192,6 +205,23 @@ private Q_SLOTS:
         while (form.REdit->document()->isUndoAvailable())
             f.key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(whole(form), line);
+    }
+
+    void pastedVeryLongLine()
+    {
+        // Pasted, a line of millions of characters is kept in pieces too, and shown wrapped.
+        Fixture f;
+        TForm1& form = f.start();
+        QVERIFY(!form.N_Wrap->isChecked());
+        f.type(QStringLiteral("ab"));
+        f.key(Qt::Key_Left);
+        const QString line = wordsLine(900'000);
+        form.REdit->replaceSelection(QStringLiteral("one\n") + line + QStringLiteral("\ntwo"));
+        QVERIFY(form.REdit->document()->blockCount() > 1000);
+        QCOMPARE(whole(form), QStringLiteral("aone\n") + line + QStringLiteral("\ntwob"));
+        QTRY_VERIFY(form.N_Wrap->isChecked());
+        f.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(whole(form), QStringLiteral("ab"));
     }
 
     void copySearchAndReplaceSeeOneLine()
