@@ -81,22 +81,8 @@ print(middle + 1, len(line[:cut].decode("cp1251")) + 1 + len(marker))
 EOF
 }
 
-# Seconds of CPU the process has used, from /proc (clock ticks).
-cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-
-# Waits until the process has been idle for a second: its file is in.
-waitIdle() {
-    local pid=$1 deadline=$((SECONDS + TIMEOUT)) before after
-    before=$(cpuTicks "$pid")
-    while [ $SECONDS -lt $deadline ]; do
-        sleep 1
-        after=$(cpuTicks "$pid")
-        [ $((after - before)) -le 2 ] && return 0
-        before=$after
-    done
-    echo "timed out waiting for $pid to settle" >&2
-    return 1
-}
+# shellcheck source=bench/processes.sh
+source "$here/processes.sh"
 
 # Starts one editor on its own Xvfb screen with the caret after the marker; sets the globals
 # window, editorPid, serverPid, band.

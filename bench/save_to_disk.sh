@@ -44,20 +44,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-# Waits until the process has used no CPU for a second.
-waitIdle() {
-    local pid=$1 deadline=$((SECONDS + TIMEOUT)) before after
-    before=$(cpuTicks "$pid")
-    while [ $SECONDS -lt $deadline ]; do
-        sleep 1
-        after=$(cpuTicks "$pid")
-        [ $((after - before)) -le 1 ] && return 0
-        before=$after
-    done
-    echo "timed out waiting for $pid to settle" >&2
-    return 1
-}
+# shellcheck source=bench/processes.sh
+source "$here/processes.sh"
 
 # Sends Ctrl+S to the window on DISPLAY and waits until the file has the size and the start
 # given; prints the seconds from the key event to that.
@@ -117,20 +105,20 @@ for editor in $EDITORS; do
     done
     [ -n "$window" ] || { echo "$editor: no window" >&2; tail -5 "$work/$editor.log" >&2; exit 1; }
     xdotool windowmove "$window" 0 0 windowsize "$window" 1000 700 windowfocus "$window"
-    waitIdle "${editorPids[$editor]}"
+    waitIdle "${editorPids[$editor]}" 1
     windows[$editor]=$window
     displays[$editor]=$DISPLAY
     files[$editor]=$file
     # The first save, not timed: the editor's own size of the file.
     DISPLAY=$DISPLAY xdotool windowfocus "$window" key ctrl+Home type x
-    waitIdle "${editorPids[$editor]}"
+    waitIdle "${editorPids[$editor]}" 1
     before=$(stat -c %Y.%s "$file")
     DISPLAY=$DISPLAY xdotool windowfocus "$window" key ctrl+s
     for _ in $(seq $((TIMEOUT * 10))); do
         [ "$(stat -c %Y.%s "$file")" != "$before" ] && break
         sleep 0.1
     done
-    waitIdle "${editorPids[$editor]}"
+    waitIdle "${editorPids[$editor]}" 1
     sizes[$editor]=$(stat -c %s "$file")
     : >"$work/$editor.times"
 done
@@ -140,11 +128,11 @@ for round in $(seq "$ROUNDS"); do
     for editor in "${order[@]}"; do
         export DISPLAY=${displays[$editor]}
         xdotool windowfocus "${windows[$editor]}" type x
-        waitIdle "${editorPids[$editor]}"
+        waitIdle "${editorPids[$editor]}" 1
         head=$(printf 'x%.0s' $(seq $((round + 1))))
         python3 -c "$SAVER" "${windows[$editor]}" "${files[$editor]}" \
             $((sizes[$editor] + round)) "$head" "$TIMEOUT" >>"$work/$editor.times"
-        waitIdle "${editorPids[$editor]}"
+        waitIdle "${editorPids[$editor]}" 1
     done
     order=("${order[@]:1}" "${order[0]}")
 done
