@@ -29,7 +29,8 @@ REdit::REdit(QWidget* parent)
     setObjectName(QStringLiteral("REdit"));
     m_lines = new LineCounter(document(),
         { [this] { return qreal(viewport()->width()); }, [this] { return wordWrap(); },
-            [this] { return isVisible(); } },
+            // Idle time goes to a large file's loading first: counting starts once it is in.
+            [this] { return isVisible() && (m_loader == nullptr || !m_loader->isLoading()); } },
         this);
     connect(m_lines, &LineCounter::countingProgress, this, &REdit::countingProgress);
     connect(m_lines, &LineCounter::allCounted, this, &REdit::linesCounted);
@@ -65,7 +66,10 @@ REdit::REdit(QWidget* parent)
             Q_EMIT lineTooLongForOneRow();
     });
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
-    connect(m_loader, &PartLoader::finished, this, &REdit::loadingFinished);
+    connect(m_loader, &PartLoader::finished, this, [this] {
+        m_lines->countWhenIdle();
+        Q_EMIT loadingFinished();
+    });
     setLineWrapMode(NoWrap);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(false);
