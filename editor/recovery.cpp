@@ -32,10 +32,8 @@
 namespace {
 
 // The pieces the writing thread is given: small enough that the text is never held whole, large
-// enough that handing one over costs nothing next to taking it. The measuring pass takes its
-// checksum in smaller steps, so that one step never lengthens a slice by much.
+// enough that handing one over costs nothing next to taking it.
 constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
-constexpr qsizetype kMeasureBytes = qsizetype(64) << 10;
 // Pieces given and not yet taken by the writing thread, at most; then the slices wait for it.
 constexpr size_t kPiecesAhead = 3;
 constexpr int kRoomWaitMs = 2;
@@ -283,17 +281,27 @@ void Recovery::writeNow()
         return;
     m_editor.finishLoading();
     stopCollecting();
+    const QByteArray name
+        = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
+    Job job { Job::Kind::Write, 0, name, m_editor.codePage(), m_disk };
+    {
+        std::lock_guard lock(m_mutex);
+        job.stream = ++m_stream;
+        m_pieces.clear();
+        m_streamOpen = true;
+        m_next = std::move(job);
+    }
+    m_wake.notify_all();
+    m_copyQueued = true;
     m_collecting = true;
     m_pass = Pass::Measure;
-    m_length = 0;
-    m_checksum.reset();
     collectSlice();
 }
 
 void Recovery::stopCollecting()
 {
     m_slice->stop();
-    if (m_collecting && m_pass == Pass::Stream) {
+    if (m_collecting) {
         // The text handed over so far is out of date: its writer gives the copy up.
         {
             std::lock_guard lock(m_mutex);
@@ -313,7 +321,7 @@ void Recovery::collectSlice()
 {
     // Each block's text goes straight into the piece being taken, in UTF-8, lines kept with LF
     // between them; a slice ends after a few milliseconds so that keys and paints go on between
-    // slices. The first pass measures the text, the second hands it to the writing thread.
+    // slices.
     constexpr qint64 kSliceNs = 5'000'000;
     QElapsedTimer clock;
     clock.start();
@@ -322,7 +330,7 @@ void Recovery::collectSlice()
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
     for (int n = 0;; ++n) {
         const bool last = !block.isValid();
-        if (last || m_piece.size() >= (m_pass == Pass::Measure ? kMeasureBytes : kPieceBytes)) {
+        if (last || m_piece.size() >= kPieceBytes) {
             m_nextBlock = last ? document.blockCount() : block.blockNumber();
             if (!handOver(last))
                 return;
@@ -333,7 +341,7 @@ void Recovery::collectSlice()
             return;
         }
         if (last) {
-            startStream();
+            m_pass = Pass::Stream;
             block = document.firstBlock();
             continue;
         }
@@ -343,7 +351,13 @@ void Recovery::collectSlice()
             return;
         }
         fileforms::exportBlock(
-            softBreaks, block, [this](QStringView run) { m_piece.append(run.toUtf8()); },
+            softBreaks, block,
+            [this](QStringView run) {
+                // Encoded in place: no piece of text in between.
+                const qsizetype at = m_piece.size();
+                m_piece.resize(at + m_utf8.requiredSpace(run.size()));
+                m_piece.truncate(m_utf8.appendToBuffer(m_piece.data() + at, run) - m_piece.data());
+            },
             [this] { m_piece.append('\n'); });
         block = block.next();
     }
@@ -351,19 +365,12 @@ void Recovery::collectSlice()
 
 bool Recovery::handOver(bool last)
 {
-    // Measuring: the piece counts towards the length and the checksum, and its room is used
-    // again.
-    if (m_pass == Pass::Measure) {
-        m_checksum.addData(m_piece);
-        m_length += m_piece.size();
-        m_piece.resize(0);
-        return true;
-    }
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (!m_streamOpen) {
             // The writing thread failed (and said so) or gave the copy up: the next pause
             // starts again.
+            lock.unlock();
             m_collecting = false;
             stopCollecting();
             return false;
@@ -376,32 +383,12 @@ bool Recovery::handOver(bool last)
         }
         if (!m_piece.isEmpty())
             m_pieces.push_back(std::exchange(m_piece, QByteArray()));
-        m_streamEnded = last;
+        if (last)
+            m_pieces.emplace_back(); // the end of the pass
     }
     m_wake.notify_all();
     m_waitingForRoom = false;
     return true;
-}
-
-void Recovery::startStream()
-{
-    const QByteArray name
-        = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
-    const QByteArray checksum = m_checksum.result().toHex();
-    Job job { Job::Kind::Write, copyHeader(name, m_editor.codePage(), m_length, checksum, m_disk),
-        m_length, checksum, 0 };
-    {
-        std::lock_guard lock(m_mutex);
-        job.stream = ++m_stream;
-        m_pieces.clear();
-        m_streamOpen = true;
-        m_streamEnded = false;
-        m_next = std::move(job);
-    }
-    m_wake.notify_all();
-    m_copyQueued = true;
-    m_pass = Pass::Stream;
-    m_nextBlock = 0;
 }
 
 void Recovery::discard()
@@ -412,7 +399,7 @@ void Recovery::discard()
     if (!m_copyQueued)
         return;
     m_copyQueued = false;
-    queue({ Job::Kind::Remove, {}, 0, {}, 0 });
+    queue({ Job::Kind::Remove, 0, {}, platform::CodePage::Windows1251, {} });
 }
 
 void Recovery::queue(Job job)
@@ -497,38 +484,49 @@ void Recovery::perform(const Job& job)
 
 void Recovery::writeCopy(const Job& job)
 {
-    // The header first, then the pieces as the slices hand them over; the copy takes its name
-    // only once all of them are written and synced.
-    bool headerGiven = false;
-    QByteArray piece; // the one being written, kept until the next is asked for
-    QCryptographicHash checksum(QCryptographicHash::Sha256);
-    const auto next = [&]() -> QByteArrayView {
-        if (!headerGiven) {
-            headerGiven = true;
-            return job.header;
-        }
+    // The next piece of this copy's text as the slices hand it over, null at the end of a pass.
+    const auto take = [&] {
         std::unique_lock lock(m_mutex);
-        piece = QByteArray();
-        m_wake.wait(lock,
-            [&] { return m_stream != job.stream || !m_pieces.empty() || m_streamEnded || m_stop; });
-        if (m_stream != job.stream || (m_pieces.empty() && !m_streamEnded))
+        m_wake.wait(lock, [&] { return m_stream != job.stream || !m_pieces.empty() || m_stop; });
+        if (m_stream != job.stream || m_pieces.empty())
             throw CopyGivenUp();
-        if (m_pieces.empty()) {
-            lock.unlock();
-            // A text other than the one measured would make a copy that reads as damaged.
-            if (checksum.result().toHex() != job.checksum)
-                throw platform::PlatformError(
-                    QStringLiteral("the text changed while it was being copied"));
-            return {};
-        }
-        piece = std::move(m_pieces.front());
+        QByteArray piece = std::move(m_pieces.front());
         m_pieces.pop_front();
         lock.unlock();
         m_wake.notify_all(); // room for the next piece
-        checksum.addData(piece);
         return piece;
     };
-    platform::saveFileStream(m_path, job.header.size() + job.length, next);
+    // The first pass gives the header's length and checksum, which come ahead of the text.
+    QCryptographicHash measured(QCryptographicHash::Sha256);
+    qint64 length = 0;
+    for (QByteArray piece = take(); !piece.isNull(); piece = take()) {
+        measured.addData(piece);
+        length += piece.size();
+    }
+    const QByteArray checksum = measured.result().toHex();
+    const QByteArray header = copyHeader(job.name, job.codePage, length, checksum, job.disk);
+    // The second is written as it comes; the copy takes its name only once all of it is
+    // written and synced.
+    bool headerGiven = false;
+    QByteArray piece; // the one being written, kept until the next is asked for
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    platform::saveFileStream(m_path, header.size() + length, [&]() -> QByteArrayView {
+        if (!headerGiven) {
+            headerGiven = true;
+            return header;
+        }
+        piece = QByteArray();
+        piece = take();
+        if (!piece.isNull()) {
+            written.addData(piece);
+            return piece;
+        }
+        // A text other than the one measured would make a copy that reads as damaged.
+        if (written.result().toHex() != checksum)
+            throw platform::PlatformError(
+                QStringLiteral("the text changed while it was being copied"));
+        return {};
+    });
 }
 
 void Recovery::closeStream(const Job& job)

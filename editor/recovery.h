@@ -7,10 +7,10 @@
 #include "platform/file_identity.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringEncoder>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,9 +59,10 @@ public:
     QString copyPath() const { return m_path; }
 
     // Starts a copy now: the text is taken in slices of a few milliseconds between events (a
-    // change meanwhile starts it again at the next pause), twice: once for the length and the
-    // checksum that the copy's header names, then in pieces of about a megabyte that the writing
-    // thread writes as they come, so that no more than a few pieces of the text are held.
+    // change meanwhile starts it again at the next pause) and handed in pieces of about a
+    // megabyte to the writing thread, so that no more than a few pieces of it are held. It is
+    // taken twice: the writing thread measures the first pass for the length and the checksum
+    // that the copy's header names, and writes the second as it comes.
     void writeNow();
     bool collecting() const { return m_collecting; }
     // For tests and the benchmark: takes the rest of the text at once and waits until the
@@ -73,17 +74,17 @@ public:
 private:
     struct Job {
         enum class Kind { Write, Remove } kind;
-        QByteArray header; // names the text's length and checksum
-        qint64 length = 0; // of the text in UTF-8, LF line breaks, which comes in m_pieces
-        QByteArray checksum; // SHA-256 of that text, in hex
-        quint64 stream = 0; // the m_stream whose pieces make the text
+        quint64 stream = 0; // the m_stream whose pieces make the text, twice
+        QByteArray name; // the document's native path, empty for an unnamed one
+        platform::CodePage codePage
+            = platform::CodePage::Windows1251; // the one its file is saved in
+        std::optional<platform::FileIdentity> disk;
     };
     // The two passes over the text.
     enum class Pass { Measure, Stream };
     void noteChange();
     void collectSlice();
     bool handOver(bool last);
-    void startStream();
     void stopCollecting();
     void queue(Job job);
     void work();
@@ -99,8 +100,7 @@ private:
     Pass m_pass = Pass::Measure;
     int m_nextBlock = 0;
     QByteArray m_piece; // the text taken since the last piece was handed over, in UTF-8
-    qint64 m_length = 0; // the measuring pass's length so far
-    QCryptographicHash m_checksum { QCryptographicHash::Sha256 }; // and its checksum
+    QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard
@@ -114,12 +114,11 @@ private:
     std::condition_variable m_wake;
     std::optional<Job> m_next;
     // The pieces of the text being streamed, in order, as the writing thread has yet to take
-    // them; a new stream, or one given up, gets a new number, and the writer of an older one
-    // gives its copy up.
+    // them, a null one after each pass; a new stream, or one given up, gets a new number, and
+    // the writer of an older one gives its copy up.
     std::deque<QByteArray> m_pieces;
     quint64 m_stream = 0;
-    bool m_streamOpen = false; // its writer takes pieces: not given up, failed or ended
-    bool m_streamEnded = false; // every piece was given
+    bool m_streamOpen = false; // its writer takes pieces: not given up, failed or done
     bool m_busy = false;
     bool m_stop = false;
     bool m_failing = false; // the last write failed: reported once until one succeeds
