@@ -76,8 +76,8 @@ private:
         enum class Kind { Write, Remove } kind;
         quint64 stream = 0; // the m_stream whose pieces make the text, twice
         QByteArray name; // the document's native path, empty for an unnamed one
-        platform::CodePage codePage
-            = platform::CodePage::Windows1251; // the one its file is saved in
+        // The one its file is saved in.
+        platform::CodePage codePage = platform::CodePage::Windows1251;
         std::optional<platform::FileIdentity> disk;
     };
     // The two passes over the text.
