@@ -31,6 +31,18 @@
 
 namespace {
 
+// The pieces the writing thread is given: small enough that the text is never held whole, large
+// enough that handing one over costs nothing next to taking it.
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+// Pieces given and not yet taken by the writing thread, at most; then the slices wait for it.
+constexpr size_t kPiecesAhead = 3;
+constexpr int kRoomWaitMs = 2;
+
+// Thrown on the writing thread when the text it streams is out of date or given up: no copy
+// comes of it, and nothing is reported.
+struct CopyGivenUp {
+};
+
 std::function<void()>& beforeWriteHook()
 {
     static std::function<void()> hook;
@@ -136,8 +148,8 @@ std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool*
 }
 
 // The copy's header, which names the body's length and checksum; the body follows it.
-QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, const QByteArray& body,
-    const std::optional<platform::FileIdentity>& disk)
+QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint64 length,
+    const QByteArray& checksum, const std::optional<platform::FileIdentity>& disk)
 {
     const Writer& me = Writer::self();
     QByteArray bytes = kMagic + '\n';
@@ -150,8 +162,8 @@ QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, const
     bytes += "boot=" + me.boot + '\n';
     bytes += "host=" + me.host + '\n';
     bytes += "disk=" + identityText(disk) + '\n';
-    bytes += "length=" + QByteArray::number(body.size()) + '\n';
-    bytes += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+    bytes += "length=" + QByteArray::number(length) + '\n';
+    bytes += "sha256=" + checksum + '\n';
     bytes += '\n';
     return bytes;
 }
@@ -269,48 +281,114 @@ void Recovery::writeNow()
         return;
     m_editor.finishLoading();
     stopCollecting();
+    const QByteArray name
+        = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
+    Job job { Job::Kind::Write, 0, name, m_editor.codePage(), m_disk };
+    {
+        std::lock_guard lock(m_mutex);
+        job.stream = ++m_stream;
+        m_pieces.clear();
+        m_streamOpen = true;
+        m_next = std::move(job);
+    }
+    m_wake.notify_all();
+    m_copyQueued = true;
     m_collecting = true;
+    m_pass = Pass::Measure;
     collectSlice();
 }
 
 void Recovery::stopCollecting()
 {
     m_slice->stop();
+    if (m_collecting) {
+        // The text handed over so far is out of date: its writer gives the copy up.
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_stream;
+            m_streamOpen = false;
+            m_pieces.clear();
+        }
+        m_wake.notify_all();
+    }
     m_collecting = false;
+    m_waitingForRoom = false;
     m_nextBlock = 0;
-    m_body.clear();
+    m_piece = QByteArray();
 }
 
 void Recovery::collectSlice()
 {
-    // Each block's text goes straight into the copy's UTF-8 body, lines kept with LF between
-    // them, so that the text is never held twice over; a slice ends after a few milliseconds so
-    // that keys and paints go on between slices.
+    // Each block's text goes straight into the piece being taken, in UTF-8, lines kept with LF
+    // between them; a slice ends after a few milliseconds so that keys and paints go on between
+    // slices.
     constexpr qint64 kSliceNs = 5'000'000;
     QElapsedTimer clock;
     clock.start();
     const QTextDocument& document = *m_editor.document();
     const linechunks::SoftBreaks softBreaks(document);
-    // Room for the most the body can take, three bytes a character: growing would copy it, and
-    // room never written takes no memory.
-    if (m_nextBlock == 0)
-        m_body.reserve(qsizetype(document.characterCount()) * 3);
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
-    for (int n = 0; block.isValid(); block = block.next(), ++n) {
+    for (int n = 0;; ++n) {
+        const bool last = !block.isValid();
+        if (last || m_piece.size() >= kPieceBytes) {
+            m_nextBlock = last ? document.blockCount() : block.blockNumber();
+            if (!handOver(last))
+                return;
+        }
+        if (last && m_pass == Pass::Stream) {
+            m_collecting = false; // the copy is whole: its writer goes on alone
+            stopCollecting();
+            return;
+        }
+        if (last) {
+            m_pass = Pass::Stream;
+            block = document.firstBlock();
+            continue;
+        }
         if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
             m_nextBlock = block.blockNumber();
-            m_slice->start();
+            m_slice->start(0);
             return;
         }
         fileforms::exportBlock(
-            softBreaks, block, [this](QStringView run) { m_body.append(run.toUtf8()); },
-            [this] { m_body.append('\n'); });
+            softBreaks, block,
+            [this](QStringView run) {
+                // Encoded in place: no piece of text in between.
+                const qsizetype at = m_piece.size();
+                m_piece.resize(at + m_utf8.requiredSpace(run.size()));
+                m_piece.truncate(m_utf8.appendToBuffer(m_piece.data() + at, run) - m_piece.data());
+            },
+            [this] { m_piece.append('\n'); });
+        block = block.next();
     }
-    const QByteArray name
-        = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
-    m_copyQueued = true;
-    queue({ Job::Kind::Write, std::move(m_body), name, m_editor.codePage(), m_disk });
-    stopCollecting();
+}
+
+bool Recovery::handOver(bool last)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_streamOpen) {
+            // The writing thread failed (and said so) or gave the copy up: the next pause
+            // starts again.
+            lock.unlock();
+            m_collecting = false;
+            stopCollecting();
+            return false;
+        }
+        if (m_pieces.size() >= kPiecesAhead) {
+            // The disk is slower than the slices: keys and paints go on meanwhile.
+            m_waitingForRoom = true;
+            m_slice->start(kRoomWaitMs);
+            return false;
+        }
+        if (!m_piece.isEmpty())
+            m_pieces.push_back(std::exchange(m_piece, QByteArray()));
+        if (last)
+            m_pieces.emplace_back(); // the end of the pass
+    }
+    m_wake.notify_all();
+    m_waitingForRoom = false;
+    return true;
 }
 
 void Recovery::discard()
@@ -321,13 +399,18 @@ void Recovery::discard()
     if (!m_copyQueued)
         return;
     m_copyQueued = false;
-    queue({ Job::Kind::Remove, {}, {}, platform::CodePage::Windows1251, {} });
+    queue({ Job::Kind::Remove, 0, {}, platform::CodePage::Windows1251, {} });
 }
 
 void Recovery::queue(Job job)
 {
     {
         std::lock_guard lock(m_mutex);
+        // A copy replaced before its writing started takes no more pieces.
+        if (m_next && m_next->kind == Job::Kind::Write && m_next->stream == m_stream) {
+            m_streamOpen = false;
+            m_pieces.clear();
+        }
         m_next = std::move(job);
     }
     m_wake.notify_all();
@@ -335,8 +418,13 @@ void Recovery::queue(Job job)
 
 void Recovery::waitIdle()
 {
-    while (m_collecting)
+    while (m_collecting) {
         collectSlice();
+        if (m_waitingForRoom) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_pieces.size() < kPiecesAhead || !m_streamOpen; });
+        }
+    }
     std::unique_lock lock(m_mutex);
     m_wake.wait(lock, [this] { return !m_next && !m_busy; });
 }
@@ -378,18 +466,79 @@ void Recovery::perform(const Job& job)
         if (fd >= 0)
             ::close(fd);
         try {
-            const QByteArray header = copyHeader(job.name, job.codePage, job.body, job.disk);
-            const QByteArrayView pieces[] = { header, job.body };
-            platform::saveFileBytes(m_path, pieces);
+            writeCopy(job);
+        } catch (const CopyGivenUp&) {
+            return; // the old copy, if any, stays until a newer one replaces it
         } catch (const platform::PlatformError& error) {
             reason = error.message();
         }
     }
+    // Failed or written, the copy takes no more pieces: the slices stop handing them over.
+    closeStream(job);
     // Editing goes on undisturbed without a copy; standard error says so once per run of failures.
     if (!reason.isEmpty() && !m_failing)
         std::fprintf(stderr, "tarv: no recovery copy of the unsaved text in %s: %s\n",
             qPrintable(folder()), qPrintable(reason));
     m_failing = !reason.isEmpty();
+}
+
+void Recovery::writeCopy(const Job& job)
+{
+    // The next piece of this copy's text as the slices hand it over, null at the end of a pass.
+    const auto take = [&] {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_stream != job.stream || !m_pieces.empty() || m_stop; });
+        if (m_stream != job.stream || m_pieces.empty())
+            throw CopyGivenUp();
+        QByteArray piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        lock.unlock();
+        m_wake.notify_all(); // room for the next piece
+        return piece;
+    };
+    // The first pass gives the header's length and checksum, which come ahead of the text.
+    QCryptographicHash measured(QCryptographicHash::Sha256);
+    qint64 length = 0;
+    for (QByteArray piece = take(); !piece.isNull(); piece = take()) {
+        measured.addData(piece);
+        length += piece.size();
+    }
+    const QByteArray checksum = measured.result().toHex();
+    const QByteArray header = copyHeader(job.name, job.codePage, length, checksum, job.disk);
+    // The second is written as it comes; the copy takes its name only once all of it is
+    // written and synced.
+    bool headerGiven = false;
+    QByteArray piece; // the one being written, kept until the next is asked for
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    platform::saveFileStream(m_path, header.size() + length, [&]() -> QByteArrayView {
+        if (!headerGiven) {
+            headerGiven = true;
+            return header;
+        }
+        piece = QByteArray();
+        piece = take();
+        if (!piece.isNull()) {
+            written.addData(piece);
+            return piece;
+        }
+        // A text other than the one measured would make a copy that reads as damaged.
+        if (written.result().toHex() != checksum)
+            throw platform::PlatformError(
+                QStringLiteral("the text changed while it was being copied"));
+        return {};
+    });
+}
+
+void Recovery::closeStream(const Job& job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stream != job.stream)
+            return;
+        m_streamOpen = false;
+        m_pieces.clear();
+    }
+    m_wake.notify_all();
 }
 
 void Recovery::offerLeftovers(TForm1& form)

@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringEncoder>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -57,7 +59,10 @@ public:
     QString copyPath() const { return m_path; }
 
     // Starts a copy now: the text is taken in slices of a few milliseconds between events (a
-    // change meanwhile starts it again at the next pause), then written on the writing thread.
+    // change meanwhile starts it again at the next pause) and handed in pieces of about a
+    // megabyte to the writing thread, so that no more than a few pieces of it are held. It is
+    // taken twice: the writing thread measures the first pass for the length and the checksum
+    // that the copy's header names, and writes the second as it comes.
     void writeNow();
     bool collecting() const { return m_collecting; }
     // For tests and the benchmark: takes the rest of the text at once and waits until the
@@ -69,24 +74,33 @@ public:
 private:
     struct Job {
         enum class Kind { Write, Remove } kind;
-        QByteArray body; // the text in UTF-8, LF line breaks
+        quint64 stream = 0; // the m_stream whose pieces make the text, twice
         QByteArray name; // the document's native path, empty for an unnamed one
-        platform::CodePage codePage; // the one its file is saved in
+        // The one its file is saved in.
+        platform::CodePage codePage = platform::CodePage::Windows1251;
         std::optional<platform::FileIdentity> disk;
     };
+    // The two passes over the text.
+    enum class Pass { Measure, Stream };
     void noteChange();
     void collectSlice();
+    bool handOver(bool last);
     void stopCollecting();
     void queue(Job job);
     void work();
     void perform(const Job& job);
+    void writeCopy(const Job& job);
+    void closeStream(const Job& job);
 
     REdit& m_editor;
     QTimer* m_idle = nullptr;
     QTimer* m_slice = nullptr; // the next slice of the text, once pending events are handled
     bool m_collecting = false;
+    bool m_waitingForRoom = false; // the writing thread has not taken the pieces given so far
+    Pass m_pass = Pass::Measure;
     int m_nextBlock = 0;
-    QByteArray m_body; // the text taken so far, in UTF-8
+    QByteArray m_piece; // the text taken since the last piece was handed over, in UTF-8
+    QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard
@@ -99,6 +113,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Job> m_next;
+    // The pieces of the text being streamed, in order, as the writing thread has yet to take
+    // them, a null one after each pass; a new stream, or one given up, gets a new number, and
+    // the writer of an older one gives its copy up.
+    std::deque<QByteArray> m_pieces;
+    quint64 m_stream = 0;
+    bool m_streamOpen = false; // its writer takes pieces: not given up, failed or done
     bool m_busy = false;
     bool m_stop = false;
     bool m_failing = false; // the last write failed: reported once until one succeeds

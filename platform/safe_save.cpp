@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -90,16 +92,19 @@ namespace {
         return 0;
     }
 
-    // writeAll for content given in pieces, one after another from offset 0.
-    int writePieces(int fd, Pieces pieces)
+    // writeAll for content that comes piece by piece, one after another from offset 0. 0 or the
+    // error; a content that is not size bytes long is an I/O error. What next() throws goes on.
+    int writeContent(int fd, qint64 size, const PieceSource& next)
     {
         off_t offset = 0;
-        for (const QByteArrayView piece : pieces) {
+        for (QByteArrayView piece = next(); !piece.isEmpty(); piece = next()) {
+            if (offset + piece.size() > size)
+                return EIO;
             if (const int error = writeAll(fd, piece.data(), piece.size(), offset))
                 return error;
             offset += off_t(piece.size());
         }
-        return 0;
+        return offset == size ? 0 : EIO;
     }
 
     qint64 totalSize(Pieces pieces)
@@ -108,6 +113,39 @@ namespace {
         for (const QByteArrayView piece : pieces)
             size += piece.size();
         return size;
+    }
+
+    PieceSource sourceOf(Pieces pieces)
+    {
+        return [pieces, at = size_t(0)]() mutable {
+            while (at < pieces.size()) {
+                const QByteArrayView piece = pieces[at++];
+                if (!piece.isEmpty())
+                    return piece;
+            }
+            return QByteArrayView();
+        };
+    }
+
+    // The content of a file written whole, read back in pieces: what an in-place save writes
+    // after the new file could not replace the old one, since a content made while it is written
+    // cannot be made twice.
+    PieceSource sourceOf(const Descriptor& file, qint64 size)
+    {
+        auto buffer = std::make_shared<QByteArray>(1 << 20, Qt::Uninitialized);
+        return [fd = file.get(), size, buffer, offset = off_t(0)]() mutable {
+            while (offset < size) {
+                const ssize_t got = ::pread(fd, buffer->data(),
+                    size_t(std::min<off_t>(buffer->size(), size - offset)), offset);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    failWith(got < 0 ? errno : EIO);
+                offset += got;
+                return QByteArrayView(buffer->constData(), got);
+            }
+            return QByteArrayView();
+        };
     }
 
     int syncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
@@ -234,7 +272,8 @@ namespace {
     int createNewFile(
         const QByteArray& folder, const QByteArray& baseName, mode_t mode, NewFile& file)
     {
-        const int unnamed = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        // Readable too: an in-place save after a failed replace reads the content back from it.
+        const int unnamed = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (unnamed >= 0) {
             file.fd = Descriptor(unnamed);
             return 0;
@@ -243,8 +282,7 @@ namespace {
             return errno;
         for (;;) {
             const QByteArray name = folder + "/." + baseName + '.' + randomTag() + ".tarv-save";
-            const int named
-                = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            const int named = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
             if (named >= 0) {
                 file.fd = Descriptor(named);
                 file.name = name;
@@ -286,8 +324,10 @@ namespace {
     };
 
     // The atomic save: a new file, written, synced, given the old file's attributes, renamed
-    // over the old one. old is null for a file not there yet.
-    Attempt replaceFile(const QByteArray& target, const struct stat* old, Pieces bytes)
+    // over the old one. old is null for a file not there yet. Where the new file was written
+    // whole but cannot keep the old file what it was, written is left open on it.
+    Attempt replaceFile(const QByteArray& target, const struct stat* old, qint64 size,
+        const PieceSource& next, Descriptor& written)
     {
         const QByteArray folder = folderOf(target);
         const QByteArray baseName = nameOf(target);
@@ -296,7 +336,15 @@ namespace {
         // private and takes the old mode once its owner is right.
         if (const int error = createNewFile(folder, baseName, old ? 0600 : 0666, file))
             return { old ? Outcome::NotKeepable : Outcome::Failed, error };
+        bool whole = false;
         const auto fail = [&](Outcome outcome, int error) {
+            if (outcome == Outcome::NotKeepable && whole) {
+                written = file.fd.valid()
+                    ? std::move(file.fd)
+                    : Descriptor(::open(file.name.constData(), O_RDONLY | O_CLOEXEC));
+                if (!written.valid())
+                    outcome = Outcome::Failed;
+            }
             if (!file.name.isEmpty())
                 ::unlink(file.name.constData());
             return Attempt { outcome, error };
@@ -309,8 +357,16 @@ namespace {
         if (old && (old->st_uid != made.st_uid || old->st_gid != made.st_gid)
             && ::fchown(file.fd.get(), old->st_uid, old->st_gid) != 0)
             return fail(Outcome::NotKeepable, errno);
-        if (const int error = writePieces(file.fd.get(), bytes))
+        int error = 0;
+        try {
+            error = writeContent(file.fd.get(), size, next);
+        } catch (...) {
+            fail(Outcome::Failed, 0);
+            throw;
+        }
+        if (error)
             return fail(Outcome::Failed, error);
+        whole = true;
         // After the data: a write drops set-id bits and file capabilities. The owner and group
         // are the old ones here, so the set-id bits may come along.
         if (old) {
@@ -446,7 +502,7 @@ namespace {
     }
 
     // The in-place save: same file, same attributes, links and owner.
-    void writeInPlace(const QByteArray& target, Pieces bytes)
+    void writeInPlace(const QByteArray& target, qint64 size, const PieceSource& next)
     {
         Descriptor fd(::open(target.constData(), O_RDWR | O_CLOEXEC));
         if (!fd.valid())
@@ -454,8 +510,7 @@ namespace {
         struct stat old = {};
         if (::fstat(fd.get(), &old) != 0)
             failWith(errno);
-        const off_t size = off_t(totalSize(bytes));
-        if (const int error = reserveSpace(fd.get(), old.st_size, size))
+        if (const int error = reserveSpace(fd.get(), old.st_size, off_t(size)))
             failWith(error);
         std::optional<OldContentCopy> madeCopy;
         try {
@@ -466,8 +521,17 @@ namespace {
         }
         const OldContentCopy& copy = *madeCopy;
 
-        int error = writePieces(fd.get(), bytes);
-        if (!error && ::ftruncate(fd.get(), size) != 0)
+        // A content given up while it is written is a failure like a write error: the old
+        // content goes back.
+        std::exception_ptr givenUp;
+        int error = 0;
+        try {
+            error = writeContent(fd.get(), size, next);
+        } catch (...) {
+            givenUp = std::current_exception();
+            error = EIO;
+        }
+        if (!error && ::ftruncate(fd.get(), off_t(size)) != 0)
             error = errno;
         if (!error)
             error = syncFile(fd.get());
@@ -476,6 +540,8 @@ namespace {
                 throw PlatformError(reasonFor(error)
                     + QStringLiteral("\nThe old content is kept in %1").arg(copy.path()));
             copy.remove();
+            if (givenUp)
+                std::rethrow_exception(givenUp);
             failWith(error);
         }
         // A write by anyone without the capability drops the set-id bits: the owner puts them
@@ -508,6 +574,11 @@ void saveFileBytes(const QString& path, QByteArrayView bytes)
 
 void saveFileBytes(const QString& path, Pieces bytes)
 {
+    saveFileStream(path, totalSize(bytes), sourceOf(bytes));
+}
+
+void saveFileStream(const QString& path, qint64 size, const PieceSource& next)
+{
     const QByteArray target = resolvedTarget(nativeName(path));
     struct stat old = {};
     const bool exists = ::stat(target.constData(), &old) == 0;
@@ -519,10 +590,11 @@ void saveFileBytes(const QString& path, Pieces bytes)
         throw PlatformError(QStringLiteral("Not a regular file"));
     // A second name would keep the old text after a rename.
     if (exists && old.st_nlink > 1)
-        return writeInPlace(target, bytes);
-    const Attempt attempt = replaceFile(target, exists ? &old : nullptr, bytes);
+        return writeInPlace(target, size, next);
+    Descriptor written;
+    const Attempt attempt = replaceFile(target, exists ? &old : nullptr, size, next, written);
     if (attempt.outcome == Outcome::NotKeepable)
-        return writeInPlace(target, bytes);
+        return writeInPlace(target, size, written.valid() ? sourceOf(written, size) : next);
     if (attempt.error)
         failWith(attempt.error);
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <span>
 
 namespace platform {
@@ -27,6 +28,13 @@ void saveFileBytes(const QString& path, QByteArrayView bytes);
 // not be copied into one piece first.
 using Pieces = std::span<const QByteArrayView>;
 void saveFileBytes(const QString& path, Pieces bytes);
+// The same for content that is made while it is written, so that no more than a piece of it is
+// held at a time: size bytes in all, each call of next() gives the following piece (it may wait
+// for it; the view stays valid until the next call) and an empty view at the end. A content
+// that ends short of size or runs past it fails the save. next() may throw to give the save up:
+// the exception goes on to the caller and the file holds its old content.
+using PieceSource = std::function<QByteArrayView()>;
+void saveFileStream(const QString& path, qint64 size, const PieceSource& next);
 
 // Where data that is neither a document nor a setting lives: $XDG_STATE_HOME/tarv, by default
 // ~/.local/state/tarv. Not created here.

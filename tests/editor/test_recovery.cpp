@@ -12,12 +12,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using testkit::Fixture;
@@ -73,6 +77,33 @@ QStringList copiesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+// What the program writes to standard error while it lives.
+class StandardError
+{
+public:
+    StandardError()
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        const int fd
+            = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QByteArray text() const { return testkit::readBytes(m_path); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path { m_dir.filePath(QStringLiteral("stderr")) };
+    int m_saved;
+};
 
 mode_t modeOf(const QString& path)
 {
@@ -189,22 +220,31 @@ private Q_SLOTS:
         QCOMPARE(copiesIn(Recovery::folder()), QStringList());
     }
 
-    // Editing goes on where no copy can be made: no box, no half-written copy, the save works.
+    // Editing goes on where no copy can be made: no box, no half-written copy, the save works,
+    // and standard error says so once. A disk that fills half way through a copy of several
+    // pieces stops the slices that hand them over.
     void stateFolderThatTakesNoCopy_data()
     {
-        QTest::addColumn<bool>("smallDisk");
-        QTest::newRow("state folder is a file") << false;
-        QTest::newRow("full disk") << true;
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QString>("text");
+        const QString line = QString(99, QLatin1Char('x')) + QLatin1Char('\n');
+        QTest::newRow("state folder is a file") << QString() << QString(100000, QLatin1Char('x'));
+        QTest::newRow("full disk")
+            << QStringLiteral("size=64k") << QString(100000, QLatin1Char('x'));
+        QTest::newRow("disk full half way through the pieces")
+            << QStringLiteral("size=1m") << line.repeated(60000);
     }
     void stateFolderThatTakesNoCopy()
     {
-        QFETCH(bool, smallDisk);
+        QFETCH(QString, disk);
+        QFETCH(QString, text);
+        const bool smallDisk = !disk.isEmpty();
         Fixture fixture;
-        std::unique_ptr<testkit::SmallDisk> disk;
+        std::unique_ptr<testkit::SmallDisk> small;
         if (smallDisk) {
             QDir().mkpath(Recovery::folder());
-            disk = std::make_unique<testkit::SmallDisk>(Recovery::folder());
-            if (!disk->mounted())
+            small = std::make_unique<testkit::SmallDisk>(Recovery::folder(), disk);
+            if (!small->mounted())
                 QSKIP("mounting a small file system was refused");
         } else {
             QDir().mkpath(fixture.path(QStringLiteral("state")));
@@ -213,10 +253,12 @@ private Q_SLOTS:
         const QString document = fixture.write(QStringLiteral("doc.txt"), "text");
         TForm1& form = fixture.start({ document });
         // Larger than the small disk.
-        form.REdit->replaceSelection(QString(100000, QLatin1Char('x')));
+        form.REdit->replaceSelection(text);
+        const StandardError standardError;
         writeCopy(form);
         fixture.type(QStringLiteral("y"));
         writeCopy(form);
+        QCOMPARE(standardError.text().count("tarv: no recovery copy"), 1);
         QVERIFY(!QFile::exists(form.recovery()->copyPath())
             || QFileInfo(form.recovery()->copyPath()).size() == 0);
         if (smallDisk) {
@@ -225,7 +267,7 @@ private Q_SLOTS:
         }
         QCOMPARE(fixture.dialogs.requests.size(), size_t(0));
         fixture.key(Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(testkit::readBytes(document).size(), 100000 + 1 + 4);
+        QCOMPARE(testkit::readBytes(document).size(), text.size() + text.count('\n') + 1 + 4);
         form.recovery()->waitIdle();
     }
 

@@ -105,6 +105,30 @@ QString saveReason(const QString& path, const QByteArray& bytes)
     return QString();
 }
 
+// What a content made while it is written does: comes whole, is given up after its first piece,
+// or ends short of the size it announced or runs past it.
+struct GivenUp {
+};
+
+QString streamReason(const QString& path, const QString& ending)
+{
+    const QByteArray pieces[] = { "new ", "text ", "in pieces" };
+    const qint64 size = 18 + (ending == "short" ? 1 : ending == "long" ? -1 : 0);
+    size_t at = 0;
+    try {
+        platform::saveFileStream(path, size, [&]() -> QByteArrayView {
+            if (ending == "given up" && at == 1)
+                throw GivenUp();
+            return at < std::size(pieces) ? pieces[at++] : QByteArray();
+        });
+    } catch (const platform::PlatformError& error) {
+        return error.message();
+    } catch (const GivenUp&) {
+        return QStringLiteral("given up");
+    }
+    return QString();
+}
+
 // The state folder of each test, so that no test touches the user's own.
 class StateFolder
 {
@@ -333,6 +357,55 @@ private Q_SLOTS:
         QCOMPARE(readBytes(a), QByteArray("nnnnnnnn"));
         QCOMPARE(identityOf(a), before);
         QCOMPARE(entriesOf(dir.filePath("state/tarv")), QStringList());
+    }
+
+    // A content made while it is written: whole, it replaces the file; given up or not the size
+    // it announced, the file keeps its old content and no temporary file stays, whichever way
+    // the file is written. A file that is a mount point cannot be replaced and is written in
+    // place from the new file, since the content cannot be made a second time.
+    void streamedContent_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("ending");
+        for (const char* way : { "replaced", "in place", "mount point" }) {
+            for (const char* ending : { "whole", "given up", "short", "long" })
+                QTest::addRow("%s, %s", way, ending) << QString(way) << QString(ending);
+        }
+    }
+    void streamedContent()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, ending);
+        const StateFolder state;
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.txt");
+        writeBytes(a, "old text");
+        QStringList names = { "a.txt" };
+        if (way == "in place") {
+            QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
+            names << "b.txt";
+        }
+        QString mounted;
+        if (way == "mount point") {
+            mounted = dir.filePath("source.txt");
+            writeBytes(mounted, "old text");
+            if (QProcess::execute("mount", { "--bind", mounted, a }) != 0)
+                QSKIP("bind mounting is refused here");
+            names << "source.txt";
+        }
+
+        const QString reason = streamReason(a, ending);
+
+        const QByteArray content = readBytes(a);
+        if (!mounted.isEmpty())
+            QProcess::execute("umount", { a });
+        const QString expected = ending == "whole" ? QString()
+            : ending == "given up"                 ? QStringLiteral("given up")
+                                                   : QString::fromLocal8Bit(strerror(EIO));
+        QCOMPARE(reason, expected);
+        QCOMPARE(content, ending == "whole" ? QByteArray("new text in pieces") : "old text");
+        QCOMPARE(entriesOf(dir.path()), names);
+        QCOMPARE(entriesOf(state.tarv()), QStringList());
     }
 
     void killedInPlaceSaveLeavesTheOldContent()
