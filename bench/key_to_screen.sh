@@ -136,9 +136,19 @@ startEditor() {
             --column="$column" "$file")
         ;;
     esac
-    HOME=$home XDG_CONFIG_HOME=$home/.config DBUS_SESSION_BUS_ADDRESS=disabled: \
-        GSETTINGS_BACKEND=keyfile GTK_OVERLAY_SCROLLING=0 NO_AT_BRIDGE=1 "${cmd[@]}" >"$work/$editor-$wrap.log" 2>&1 &
-    editorPid=$!
+    # Now and then an editor started on a fresh server finds no display (cause unknown): it gets
+    # one more try.
+    local try
+    for try in 1 2; do
+        HOME=$home XDG_CONFIG_HOME=$home/.config DBUS_SESSION_BUS_ADDRESS=disabled: \
+            GSETTINGS_BACKEND=keyfile GTK_OVERLAY_SCROLLING=0 NO_AT_BRIDGE=1 "${cmd[@]}" \
+            >"$work/$editor-$wrap.log" 2>&1 &
+        editorPid=$!
+        sleep 1
+        kill -0 "$editorPid" 2>/dev/null || ! grep -q "could not connect" "$work/$editor-$wrap.log" \
+            || continue
+        break
+    done
     pids+=("$editorPid")
     local name
     name=$(basename "$file")
