@@ -178,6 +178,9 @@ StatusBar::StatusBar(QWidget* parent)
     Q_UNUSED(factoryInstalled)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(qMax(kBarHeight, fontMetrics().height() + 4));
+    // The bar paints all of itself, the window's colour between and inside the panels: a new
+    // text in a panel repaints the panel alone, not the window behind it as well.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void StatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text)
@@ -317,6 +320,7 @@ bool StatusBar::event(QEvent* event)
 void StatusBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    painter.fillRect(event->rect(), palette().brush(backgroundRole()));
     for (int i = 0; i < panelCount(); ++i) {
         if (!isPanelVisible(i))
             continue;
