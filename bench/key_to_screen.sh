@@ -45,14 +45,9 @@ if [ ! -x "$TARV" ]; then
     cmake --build "$root/build" --target tarv
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/processes.sh
+source "$here/processes.sh"
+startWork
 gcc -O2 -o "$work/key_to_screen" "$here/key_to_screen.c" -lX11 -lXext -lXtst
 
 if [ $# -gt 0 ]; then
@@ -81,8 +76,6 @@ print(middle + 1, len(line[:cut].decode("cp1251")) + 1 + len(marker))
 EOF
 }
 
-# shellcheck source=bench/processes.sh
-source "$here/processes.sh"
 
 # Starts one editor on its own Xvfb screen with the caret after the marker; sets the globals
 # window, editorPid, serverPid, band.

@@ -35,17 +35,10 @@ else
     source=$here/files/text_16mb.txt
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=bench/processes.sh
 source "$here/processes.sh"
+startWork
+
 
 # Sends Ctrl+S to the window on DISPLAY and waits until the file has the size and the start
 # given; prints the seconds from the key event to that.
