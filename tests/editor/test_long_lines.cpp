@@ -79,6 +79,9 @@ private Q_SLOTS:
             << false;
         QTest::newRow("UTF-8, lines around it") << "first\r\n" + cyrillicUtf8.repeated(300'000)
                 + "\r\nlast\r\n" << true;
+        // Read as UTF-8 until a later byte is not: all of it is shown again as Windows-1251.
+        QTest::newRow("UTF-8 so far, then not") << "first\r\n" + cyrillicUtf8.repeated(300'000)
+                + "\r\n\xE9\r\n" << false;
         QTest::newRow("the whole file, no line break")
             << QByteArray("x").repeated(4 << 20) + cyrillic1251.repeated(9) << false;
         QTest::newRow("no blanks, then many short lines")
