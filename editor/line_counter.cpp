@@ -28,11 +28,22 @@ int lineStartIn(const QString& text, int inBlock)
     return int(text.lastIndexOf(QChar::LineSeparator, inBlock - 1)) + 1;
 }
 
-// The line of a block's layout that holds a position inside the block.
-int lineInLayout(const QTextLayout& layout, int positionInBlock)
+// The line of a block's layout that holds a position inside the block's text of `textSize`
+// characters: the first line that reaches past it (a line's length counts its trailing blanks),
+// the last line for the end of the text. The same answer as QTextLayout::lineForTextPosition(),
+// which itemizes the text again (fonts, scripts) on each call when the layout keeps no cache:
+// the caret panel asks four times per key.
+int lineInLayout(const QTextLayout& layout, int positionInBlock, int textSize)
 {
-    const QTextLine line = layout.lineForTextPosition(positionInBlock);
-    return line.isValid() ? line.lineNumber() : qMax(0, layout.lineCount() - 1);
+    const int count = layout.lineCount();
+    if (positionInBlock < textSize) {
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.textStart() + line.textLength() > positionInBlock)
+                return i;
+        }
+    }
+    return qMax(0, count - 1);
 }
 
 // A block's range [start, next) in document positions, with the line break after it when the
@@ -196,7 +207,7 @@ LineCounter::LineInBlock LineCounter::lineAt(const QTextBlock& block, int inBloc
         return {};
     if (m_view.wordWrap()) {
         const QTextLayout& layout = blockLayout(block);
-        const int k = lineInLayout(layout, inBlock);
+        const int k = lineInLayout(layout, inBlock, block.length() - 1);
         return { k, layout.lineAt(k).textStart(),
             k + 1 < layout.lineCount() ? layout.lineAt(k + 1).textStart() : -1 };
     }
