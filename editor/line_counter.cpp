@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -108,6 +109,7 @@ LineCounter::LineCounter(QTextDocument* document, View view, QObject* parent)
     m_backgroundTimer->setInterval(0);
     connect(m_backgroundTimer, &QTimer::timeout, this, &LineCounter::countInBackground);
     connect(m_document, &QTextDocument::contentsChange, this, &LineCounter::onContentsChange);
+    connect(m_document, &QTextDocument::contentsChanged, this, &LineCounter::onContentsChanged);
 }
 
 void LineCounter::textReplaced(bool packed)
@@ -371,7 +373,30 @@ void LineCounter::onContentsChange(int position, int, int added)
         m_backgroundNext = qMin(m_backgroundNext, first);
     else
         m_backgroundNext = 0;
-    countWhenIdle();
+    // The widget lays the changed blocks out right after this signal; their counts are taken
+    // from its layouts then, and counting in idle time is only started for what is left. A key
+    // typed leaves nothing for it, and no timer goes off per key.
+    if (m_changedBlocks.first >= 0)
+        countWhenIdle(); // an earlier change was not followed by its layout
+    m_changedBlocks = { first, first + newRange };
+}
+
+void LineCounter::onContentsChanged()
+{
+    const auto [first, end] = std::exchange(m_changedBlocks, { -1, -1 });
+    if (first < 0 || !m_view.wordWrap())
+        return;
+    syncLineIndex();
+    QTextBlock block = m_document->findBlockByNumber(first);
+    for (int number = first; number < qMin(end, m_lineIndex.size()) && block.isValid();
+         ++number, block = block.next()) {
+        if (m_lineIndex.get(number) != 0)
+            continue;
+        if (const QTextLayout* layout = widgetLayout(block))
+            m_lineIndex.set(number, layout->lineCount());
+    }
+    if (m_lineIndex.unknownTotal() > 0)
+        countWhenIdle();
 }
 
 // Display lines with word wrap on: laid out as the widget lays them out, or foretold.
