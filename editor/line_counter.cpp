@@ -387,8 +387,12 @@ void LineCounter::onContentsChanged()
     if (first < 0 || !m_view.wordWrap())
         return;
     syncLineIndex();
+    // A large insertion (a paste, a file) is laid out by the widget only where it shows: it is
+    // left to the count in idle time without a look at each of its blocks.
+    constexpr int kLookAtMost = 64;
     QTextBlock block = m_document->findBlockByNumber(first);
-    for (int number = first; number < qMin(end, m_lineIndex.size()) && block.isValid();
+    for (int number = first;
+         number < std::min({ end, first + kLookAtMost, m_lineIndex.size() }) && block.isValid();
          ++number, block = block.next()) {
         if (m_lineIndex.get(number) != 0)
             continue;
