@@ -113,8 +113,23 @@ int DisplayLineIndex::blockOfLine(std::int64_t line) const
 
 int DisplayLineIndex::nextUnknown(int from) const
 {
-    if (unknownBefore(size()) - unknownBefore(from) == 0)
+    // Asked on every key (the edited block is the unknown one, in the middle of a large text):
+    // a descent of the tree instead of a scan from `from`. The longest prefix of blocks with no
+    // more unknown ones than those before `from` ends just before the next unknown block.
+    const std::int64_t before = prefix(m_unknown, from);
+    if (before == unknownTotal())
         return size();
-    const auto it = std::find(m_lines.begin() + from, m_lines.end(), 0);
-    return int(it - m_lines.begin());
+    const std::size_t n = m_lines.size();
+    std::size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    std::size_t position = 0;
+    std::int64_t remaining = before;
+    for (; step > 0; step /= 2) {
+        if (position + step <= n && m_unknown[position + step] <= remaining) {
+            position += step;
+            remaining -= m_unknown[position];
+        }
+    }
+    return int(position);
 }

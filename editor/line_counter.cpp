@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -28,11 +29,22 @@ int lineStartIn(const QString& text, int inBlock)
     return int(text.lastIndexOf(QChar::LineSeparator, inBlock - 1)) + 1;
 }
 
-// The line of a block's layout that holds a position inside the block.
-int lineInLayout(const QTextLayout& layout, int positionInBlock)
+// The line of a block's layout that holds a position inside the block's text of `textSize`
+// characters: the first line that reaches past it (a line's length counts its trailing blanks),
+// the last line for the end of the text. The same answer as QTextLayout::lineForTextPosition(),
+// which itemizes the text again (fonts, scripts) on each call when the layout keeps no cache:
+// the caret panel asks four times per key.
+int lineInLayout(const QTextLayout& layout, int positionInBlock, int textSize)
 {
-    const QTextLine line = layout.lineForTextPosition(positionInBlock);
-    return line.isValid() ? line.lineNumber() : qMax(0, layout.lineCount() - 1);
+    const int count = layout.lineCount();
+    if (positionInBlock < textSize) {
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.textStart() + line.textLength() > positionInBlock)
+                return i;
+        }
+    }
+    return qMax(0, count - 1);
 }
 
 // A block's range [start, next) in document positions, with the line break after it when the
@@ -97,6 +109,7 @@ LineCounter::LineCounter(QTextDocument* document, View view, QObject* parent)
     m_backgroundTimer->setInterval(0);
     connect(m_backgroundTimer, &QTimer::timeout, this, &LineCounter::countInBackground);
     connect(m_document, &QTextDocument::contentsChange, this, &LineCounter::onContentsChange);
+    connect(m_document, &QTextDocument::contentsChanged, this, &LineCounter::onContentsChanged);
 }
 
 void LineCounter::textReplaced(bool packed)
@@ -196,7 +209,7 @@ LineCounter::LineInBlock LineCounter::lineAt(const QTextBlock& block, int inBloc
         return {};
     if (m_view.wordWrap()) {
         const QTextLayout& layout = blockLayout(block);
-        const int k = lineInLayout(layout, inBlock);
+        const int k = lineInLayout(layout, inBlock, block.length() - 1);
         return { k, layout.lineAt(k).textStart(),
             k + 1 < layout.lineCount() ? layout.lineAt(k + 1).textStart() : -1 };
     }
@@ -360,7 +373,34 @@ void LineCounter::onContentsChange(int position, int, int added)
         m_backgroundNext = qMin(m_backgroundNext, first);
     else
         m_backgroundNext = 0;
-    countWhenIdle();
+    // The widget lays the changed blocks out right after this signal; their counts are taken
+    // from its layouts then, and counting in idle time is only started for what is left. A key
+    // typed leaves nothing for it, and no timer goes off per key.
+    if (m_changedBlocks.first >= 0)
+        countWhenIdle(); // an earlier change was not followed by its layout
+    m_changedBlocks = { first, first + newRange };
+}
+
+void LineCounter::onContentsChanged()
+{
+    const auto [first, end] = std::exchange(m_changedBlocks, { -1, -1 });
+    if (first < 0 || !m_view.wordWrap())
+        return;
+    syncLineIndex();
+    // A large insertion (a paste, a file) is laid out by the widget only where it shows: it is
+    // left to the count in idle time without a look at each of its blocks.
+    constexpr int kLookAtMost = 64;
+    QTextBlock block = m_document->findBlockByNumber(first);
+    for (int number = first;
+         number < std::min({ end, first + kLookAtMost, m_lineIndex.size() }) && block.isValid();
+         ++number, block = block.next()) {
+        if (m_lineIndex.get(number) != 0)
+            continue;
+        if (const QTextLayout* layout = widgetLayout(block))
+            m_lineIndex.set(number, layout->lineCount());
+    }
+    if (m_lineIndex.unknownTotal() > 0)
+        countWhenIdle();
 }
 
 // Display lines with word wrap on: laid out as the widget lays them out, or foretold.

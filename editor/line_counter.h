@@ -94,6 +94,8 @@ private:
     void restoreLineCounts(int first);
 
     void onContentsChange(int position, int removed, int added);
+    // After a change, once the widget has laid out the changed blocks.
+    void onContentsChanged();
     // Makes the display-line index match the document's blocks, layout width and font.
     void syncLineIndex();
     int measureBlock(const QTextBlock& block);
@@ -137,4 +139,6 @@ private:
     int m_layoutRevision = -1;
     qreal m_layoutWidth = -1;
     int m_revision = 0; // counts changes of the text
+    // Blocks [first, second) changed and not yet taken from the widget's layouts; -1: none.
+    std::pair<int, int> m_changedBlocks { -1, -1 };
 };

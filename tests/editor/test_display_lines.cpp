@@ -233,6 +233,32 @@ private Q_SLOTS:
         compareWithQt(edit, random);
     }
 
+    // With word wrap on, a key typed in a shown line leaves every line counted at once: the
+    // count of the changed line comes from the widget's own layout, with no idle-time pass
+    // (and no timer) left to do per key. The figures still match Qt's layout.
+    void typedKeyLeavesEveryLineCounted()
+    {
+        QRandomGenerator random(866);
+        REdit edit;
+        edit.setWordWrap(true);
+        edit.resize(420, 300);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.setPlainText(randomText(random, 40, false));
+        QTRY_VERIFY(edit.everyLineCounted());
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(edit.document()->findBlockByNumber(2).position() + 3);
+        edit.setTextCursor(cursor);
+        QCoreApplication::processEvents(); // the caret's line is painted, so laid out
+        for (const QString& key : { QStringLiteral("x"), QStringLiteral("\b") }) {
+            QTest::keyClicks(&edit, key);
+            QVERIFY(edit.everyLineCounted());
+        }
+        QTest::keyClick(&edit, Qt::Key_Return); // a new block: laid out only when painted
+        QTRY_VERIFY(edit.everyLineCounted());
+        compareWithQt(edit, random);
+    }
+
     // A large file keeps several lines in a block, between line separators; every figure is
     // still counted in the text's lines and display lines.
     void packedFileMatchesQtLayout_data()
