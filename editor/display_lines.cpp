@@ -93,22 +93,29 @@ void DisplayLineIndex::add(std::vector<std::int64_t>& tree, int index, std::int6
         tree[i] += delta;
 }
 
-int DisplayLineIndex::blockOfLine(std::int64_t line) const
+int DisplayLineIndex::longestPrefixUpTo(const std::vector<std::int64_t>& tree, std::int64_t total)
 {
-    // Descends the tree for the largest prefix of blocks whose lines total at most `line`.
-    const std::size_t n = m_lines.size();
+    if (tree.size() < 2)
+        return 0;
+    const std::size_t n = tree.size() - 1;
     std::size_t step = 1;
     while (step * 2 <= n)
         step *= 2;
     std::size_t position = 0;
-    std::int64_t remaining = line;
+    std::int64_t remaining = total;
     for (; step > 0; step /= 2) {
-        if (position + step <= n && m_sums[position + step] <= remaining) {
+        if (position + step <= n && tree[position + step] <= remaining) {
             position += step;
-            remaining -= m_sums[position];
+            remaining -= tree[position];
         }
     }
     return int(position);
+}
+
+int DisplayLineIndex::blockOfLine(std::int64_t line) const
+{
+    // The largest prefix of blocks whose lines total at most `line`.
+    return longestPrefixUpTo(m_sums, line);
 }
 
 int DisplayLineIndex::nextUnknown(int from) const
@@ -119,17 +126,5 @@ int DisplayLineIndex::nextUnknown(int from) const
     const std::int64_t before = prefix(m_unknown, from);
     if (before == unknownTotal())
         return size();
-    const std::size_t n = m_lines.size();
-    std::size_t step = 1;
-    while (step * 2 <= n)
-        step *= 2;
-    std::size_t position = 0;
-    std::int64_t remaining = before;
-    for (; step > 0; step /= 2) {
-        if (position + step <= n && m_unknown[position + step] <= remaining) {
-            position += step;
-            remaining -= m_unknown[position];
-        }
-    }
-    return int(position);
+    return longestPrefixUpTo(m_unknown, before);
 }

@@ -37,6 +37,8 @@ public:
 private:
     static std::int64_t prefix(const std::vector<std::int64_t>& tree, int count);
     static void add(std::vector<std::int64_t>& tree, int index, std::int64_t delta);
+    // The largest count of entries whose sum is at most `total`, by a descent of the tree.
+    static int longestPrefixUpTo(const std::vector<std::int64_t>& tree, std::int64_t total);
     void rebuild();
     void appendUnknown();
 
