@@ -149,7 +149,8 @@ void PartLoader::appendPart(qsizetype end)
     const bool chunked = m_longLineEnd > m_pendingOffset;
     if (longPart)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // Each part starts a new line: the text so far ends with a line break (an empty last block).
+    // A part starts a new line (the text so far ends with a line break, an empty last block),
+    // except a slice of a very long line, which goes on with the line.
     const fileforms::CodePage before = m_decoder.codePage();
     const QString text = m_decoder.decode(
         QByteArrayView(m_pending).sliced(m_pendingOffset, end - m_pendingOffset));

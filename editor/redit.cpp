@@ -59,12 +59,7 @@ REdit::REdit(QWidget* parent)
         m_codePage = codePage;
         Q_EMIT codePageChanged();
     });
-    // A line of millions of characters reads best wrapped: shown unwrapped, it would be rows of
-    // its blocks' lengths.
-    connect(m_loader, &PartLoader::chunkedLine, this, [this] {
-        if (!wordWrap())
-            Q_EMIT lineTooLongForOneRow();
-    });
+    connect(m_loader, &PartLoader::chunkedLine, this, &REdit::showChunkedLineWrapped);
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
     connect(m_loader, &PartLoader::finished, this, [this] {
         m_lines->countWhenIdle();
@@ -95,6 +90,14 @@ void REdit::clearText()
     setTextQuietly(QString());
 }
 
+void REdit::showChunkedLineWrapped()
+{
+    // A line of millions of characters reads best wrapped: shown unwrapped, it would be rows of
+    // its blocks' lengths.
+    if (!wordWrap())
+        Q_EMIT lineTooLongForOneRow();
+}
+
 void REdit::setTextQuietly(const QString& text, bool packed)
 {
     // Loading is not an editing action: it leaves nothing to undo.
@@ -103,8 +106,7 @@ void REdit::setTextQuietly(const QString& text, bool packed)
         setPlainText(QString());
         QTextCursor cursor(document());
         linechunks::insertChunked(cursor, text);
-        if (!wordWrap())
-            Q_EMIT lineTooLongForOneRow();
+        showChunkedLineWrapped();
     } else {
         setPlainText(text);
     }
@@ -552,8 +554,8 @@ void REdit::replaceSelection(QString text)
     cursor.beginEditBlock();
     const bool chunked = linechunks::insertText(cursor, textIn(std::move(text)));
     cursor.endEditBlock();
-    if (chunked && !wordWrap())
-        Q_EMIT lineTooLongForOneRow();
+    if (chunked)
+        showChunkedLineWrapped();
     setTextCursor(cursor);
     ensureCursorVisible();
 }

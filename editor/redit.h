@@ -127,6 +127,9 @@ protected:
 
 private:
     void setTextQuietly(const QString& text, bool packed = false);
+    // A very long line was kept in several blocks: word wrap goes on, as for a line too long
+    // for one row.
+    void showChunkedLineWrapped();
     void onPartAppended(int start, bool longPart);
     void keepGlyphsOfLongLines(int position, int added);
     // Before a key edits a block of a packed text: begins the key's editing action with the

@@ -49,6 +49,14 @@ namespace {
         return second >= low && second <= high;
     }
 
+    // The eight bytes at p are all ASCII: runs of them are most text, and all of a Latin file.
+    bool eightAscii(const unsigned char* p)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        return (word & 0x8080808080808080ULL) == 0;
+    }
+
     // Decodes well-formed UTF-8 into out (which has room for a character per byte) and returns
     // the characters written, or -1 at the first byte that is not well-formed. Russian text is
     // runs of two-byte sequences between ASCII blanks and signs: each kind has a loop of its own.
@@ -58,11 +66,7 @@ namespace {
         const unsigned char* const end = p + bytes.size();
         char16_t* const start = out;
         while (p < end) {
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                if (word & 0x8080808080808080ULL)
-                    break;
+            while (end - p >= 8 && eightAscii(p)) {
                 for (int i = 0; i < 8; ++i)
                     out[i] = p[i];
                 out += 8;
@@ -107,14 +111,8 @@ bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
     const unsigned char* const end = p + bytes.size();
     bool multi = false;
     while (p < end) {
-        // Runs of ASCII eight bytes at a time: most text, and all of a Latin file.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
+        while (end - p >= 8 && eightAscii(p))
             p += 8;
-        }
         if (p == end)
             break;
         const unsigned char b = *p;
