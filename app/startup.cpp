@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QSessionManager>
 #include <QTranslator>
+#include <malloc.h>
 
 namespace {
 
@@ -44,6 +45,11 @@ void chooseHeadlessPlatform(const QStringList& arguments)
 
 int runTarv(int argc, char* argv[])
 {
+    // Large buffers (the bytes of a save, a file's parts) go back to the system once freed. By
+    // default glibc raises its threshold for that after the first such buffer is freed and keeps
+    // the later ones in its heap: saving a 16 MB file kept 16 MB more resident for the rest of
+    // the run.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The words of the command line are the program's alone: Qt is given none of them, so that
     // a file named like one of its options ("-reverse", "-style") is opened, not obeyed.
     const QStringList arguments = programArguments(argc, argv);
