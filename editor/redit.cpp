@@ -15,12 +15,16 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QWindow>
 
 namespace {
 // Lines at least this long keep their shaped glyphs between layouts.
 constexpr int kKeepGlyphsFrom = 10'000;
+// With word wrap off, a blink of the caret measures and draws the whole row it is on: in a line
+// this long, about 13 ms of work twice a second (a quarter of a processor at a million).
+constexpr int kSteadyCaretFrom = 100'000;
 }
 
 REdit::REdit(QWidget* parent)
@@ -60,6 +64,7 @@ REdit::REdit(QWidget* parent)
         Q_EMIT codePageChanged();
     });
     connect(m_loader, &PartLoader::chunkedLine, this, &REdit::showChunkedLineWrapped);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &REdit::updateCaretBlink);
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
     connect(m_loader, &PartLoader::finished, this, [this] {
         m_lines->countWhenIdle();
@@ -307,6 +312,7 @@ void REdit::setWordWrap(bool on)
 {
     setLineWrapMode(on ? WidgetWidth : NoWrap);
     m_lines->relayout();
+    updateCaretBlink();
 }
 
 void REdit::setScrollBars(ScrollBars bars)
@@ -375,6 +381,41 @@ void REdit::showEvent(QShowEvent* event)
 {
     QPlainTextEdit::showEvent(event);
     m_lines->countWhenIdle();
+}
+
+void REdit::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    updateCaretBlink();
+}
+
+void REdit::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    updateCaretBlink();
+}
+
+void REdit::updateCaretBlink()
+{
+    // The flash time is the application's: it is 0 only while the caret is in such a line here,
+    // and the carets of other fields blink as the desktop says.
+    const bool steady
+        = hasFocus() && !wordWrap() && textCursor().block().length() > kSteadyCaretFrom;
+    if (steady == m_steadyCaret)
+        return;
+    m_steadyCaret = steady;
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (steady) {
+        m_flashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(0);
+    } else {
+        hints->setCursorFlashTime(m_flashTime);
+    }
+    // The control takes the flash time when it gets the focus: it is told again.
+    if (hasFocus()) {
+        QFocusEvent again(QEvent::FocusIn, Qt::OtherFocusReason);
+        QPlainTextEdit::focusInEvent(&again);
+    }
 }
 
 void REdit::printWithTitle(const QString& title) const

@@ -119,6 +119,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     // Only plain text leaves or enters the editor, by the control's own keys and by drag and
     // drop too.
     QMimeData* createMimeDataFromSelection() const override;
@@ -139,6 +141,9 @@ private:
     // Before Backspace or Delete: the caret put beyond the soft breaks next to it.
     void stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward);
     void applyColors();
+    // With word wrap off, the caret stays shown in a line of kSteadyCaretFrom characters or
+    // more instead of blinking.
+    void updateCaretBlink();
     // The characters of the longest line like this block's that word wrap off can still show
     // as one row.
     qsizetype oneRowLimit(const QTextBlock& block) const;
@@ -153,6 +158,8 @@ private:
 
     platform::FontValue m_font;
     platform::ColorValue m_background = 0x00F0F0F0;
+    bool m_steadyCaret = false; // the application's caret flash time is 0 meanwhile
+    int m_flashTime = 0; // the flash time to give back
     QElapsedTimer m_sinceDoubleClick; // a press soon after a double click is a triple click
     QPoint m_doubleClickPoint;
 };

@@ -8,6 +8,7 @@
 #include "testkit/testkit.h"
 
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,6 +27,22 @@ QString wordsLine(int words)
         line += QStringLiteral("w%1 ").arg(i % 1000, 3, 10, QLatin1Char('0'));
     return line;
 }
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 // The document holds exactly `text`, its one very long line in several blocks, as a file's
 // would come in; nothing to undo and nothing changed yet.
@@ -225,6 +242,40 @@ private Q_SLOTS:
         QTRY_VERIFY(form.N_Wrap->isChecked());
         f.key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(whole(form), QStringLiteral("ab"));
+    }
+
+    void caretStaysShownInALongLineWithoutWordWrap()
+    {
+        // With word wrap off, each blink of the caret draws its whole row again: in a line of a
+        // hundred thousand characters and more the caret stays shown instead. It blinks
+        // elsewhere, and other fields keep the desktop's flash time.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int desktopFlashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(200);
+        Fixture f;
+        TForm1& form = f.start();
+        QVERIFY(!form.N_Wrap->isChecked());
+        form.REdit->replaceSelection(QStringLiteral("short\n") + wordsLine(20'000));
+        const auto paintsWhileIdle = [&] {
+            QTest::qWait(100);
+            PaintCounter counter(form.REdit->viewport());
+            QTest::qWait(600);
+            return counter.count;
+        };
+        QCOMPARE(paintsWhileIdle(), 0);
+        f.key(Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(paintsWhileIdle() >= 2);
+        f.key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(paintsWhileIdle(), 0);
+        // With word wrap on, a blink draws one row of the line.
+        f.key(Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(form.N_Wrap->isChecked());
+        QVERIFY(paintsWhileIdle() >= 2);
+        f.key(Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(paintsWhileIdle(), 0);
+        form.REdit->clearFocus();
+        QCOMPARE(hints->cursorFlashTime(), 200);
+        hints->setCursorFlashTime(desktopFlashTime);
     }
 
     void copySearchAndReplaceSeeOneLine()
