@@ -107,26 +107,6 @@ namespace {
         return offset == size ? 0 : EIO;
     }
 
-    qint64 totalSize(Pieces pieces)
-    {
-        qint64 size = 0;
-        for (const QByteArrayView piece : pieces)
-            size += piece.size();
-        return size;
-    }
-
-    PieceSource sourceOf(Pieces pieces)
-    {
-        return [pieces, at = size_t(0)]() mutable {
-            while (at < pieces.size()) {
-                const QByteArrayView piece = pieces[at++];
-                if (!piece.isEmpty())
-                    return piece;
-            }
-            return QByteArrayView();
-        };
-    }
-
     // The content of a file written whole, read back in pieces: what an in-place save writes
     // after the new file could not replace the old one, since a content made while it is written
     // cannot be made twice.
@@ -569,12 +549,10 @@ QString stateFolder()
 
 void saveFileBytes(const QString& path, QByteArrayView bytes)
 {
-    saveFileBytes(path, Pieces(&bytes, 1));
-}
-
-void saveFileBytes(const QString& path, Pieces bytes)
-{
-    saveFileStream(path, totalSize(bytes), sourceOf(bytes));
+    // The bytes are one piece, then the end.
+    bool given = false;
+    saveFileStream(
+        path, bytes.size(), [&] { return std::exchange(given, true) ? QByteArrayView() : bytes; });
 }
 
 void saveFileStream(const QString& path, qint64 size, const PieceSource& next)

@@ -5,7 +5,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
-#include <span>
 
 namespace platform {
 
@@ -24,10 +23,6 @@ namespace platform {
 // Throws PlatformError whose message is the system's reason ("No space left on device"); the
 // file then holds its old content. Callers put their own message in front.
 void saveFileBytes(const QString& path, QByteArrayView bytes);
-// The same for content made of pieces written one after another, so that a large content need
-// not be copied into one piece first.
-using Pieces = std::span<const QByteArrayView>;
-void saveFileBytes(const QString& path, Pieces bytes);
 // The same for content that is made while it is written, so that no more than a piece of it is
 // held at a time: size bytes in all, each call of next() gives the following piece (it may wait
 // for it; the view stays valid until the next call) and an empty view at the end. A content
