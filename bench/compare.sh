@@ -17,19 +17,14 @@ TIMEOUT=${TIMEOUT:-60}
 SETTLE=${SETTLE:-1}
 TARV=${TARV:-$root/build/tarv}
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-need=()
-command -v Xvfb >/dev/null || need+=(xvfb)
-command -v xdotool >/dev/null || need+=(xdotool)
-[ -x /usr/bin/time ] || need+=(time)
-command -v featherpad >/dev/null || need+=(featherpad) # the peer, for the comparison only
-if [ ${#need[@]} -gt 0 ]; then
-    as_root apt-get install -y "${need[@]}"
-fi
-if [ ! -x "$TARV" ]; then
-    cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-    cmake --build "$root/build" --target tarv
-fi
+# shellcheck source=bench/processes.sh
+source "$here/processes.sh"
+needCommand Xvfb xvfb
+needCommand xdotool xdotool
+needFile /usr/bin/time time
+needCommand featherpad featherpad # the peer, for the comparison only
+installNeeded
+buildTarv
 
 if [ $# -gt 0 ]; then
     files=("$@")

@@ -27,26 +27,19 @@ TARV=${TARV:-$root/build/tarv}
 TIMEOUT=${TIMEOUT:-120} # seconds for an editor to show and load its file
 SIZE=${SIZE:-1000x700}
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-# The tools, and the peers for the comparison only.
-need=()
-command -v Xvfb >/dev/null || need+=(xvfb)
-command -v xdotool >/dev/null || need+=(xdotool)
-command -v gcc >/dev/null || need+=(gcc)
-[ -f /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
-[ -f /usr/include/X11/extensions/XShm.h ] || need+=(libxext-dev)
-command -v featherpad >/dev/null || need+=(featherpad)
-command -v mousepad >/dev/null || need+=(mousepad)
-if [ ${#need[@]} -gt 0 ]; then
-    as_root apt-get install -y --no-install-recommends "${need[@]}"
-fi
-if [ ! -x "$TARV" ]; then
-    cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-    cmake --build "$root/build" --target tarv
-fi
-
 # shellcheck source=bench/processes.sh
 source "$here/processes.sh"
+# The tools, and the peers for the comparison only.
+needCommand Xvfb xvfb
+needCommand xdotool xdotool
+needCommand gcc gcc
+needFile /usr/include/X11/extensions/XTest.h libxtst-dev
+needFile /usr/include/X11/extensions/XShm.h libxext-dev
+needCommand featherpad featherpad
+needCommand mousepad mousepad
+installNeeded
+buildTarv
+
 startWork
 gcc -O2 -o "$work/key_to_screen" "$here/key_to_screen.c" -lX11 -lXext -lXtst
 

@@ -19,15 +19,13 @@ EDITORS=${EDITORS:-tarv featherpad}
 TARV=${TARV:-$root/build/tarv}
 TIMEOUT=${TIMEOUT:-120}
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-need=()
-command -v Xvfb >/dev/null || need+=(xvfb)
-command -v xdotool >/dev/null || need+=(xdotool)
-command -v featherpad >/dev/null || need+=(featherpad)
-if [ ${#need[@]} -gt 0 ]; then
-    as_root apt-get install -y --no-install-recommends "${need[@]}"
-fi
-[ -x "$TARV" ] || { cmake -S "$root" -B "$root/build" -G Ninja >/dev/null && cmake --build "$root/build" --target tarv; }
+# shellcheck source=bench/processes.sh
+source "$here/processes.sh"
+needCommand Xvfb xvfb
+needCommand xdotool xdotool
+needCommand featherpad featherpad
+installNeeded
+buildTarv
 if [ $# -gt 0 ]; then
     source=$1
 else
@@ -35,8 +33,6 @@ else
     source=$here/files/text_16mb.txt
 fi
 
-# shellcheck source=bench/processes.sh
-source "$here/processes.sh"
 startWork
 
 
