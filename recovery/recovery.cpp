@@ -6,7 +6,9 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
+#include "platform/process_identity.h"
 #include "platform/safe_save.h"
+#include "platform/state_folder.h"
 #include "recovery/disk_watch.h"
 
 #include <QCryptographicHash>
@@ -48,66 +50,19 @@ std::function<void()>& beforeWriteHook()
     return hook;
 }
 
-QByteArray readSmallFile(const char* path)
-{
-    QFile file(QString::fromLatin1(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
-}
-
-// When a process started, in clock ticks since boot: with the boot and the host, it tells the
-// process apart from a later one that got the same process id. Empty when it is not running.
-QByteArray startTicks(qint64 pid)
-{
-    const QByteArray stat = readSmallFile(QByteArray("/proc/" + QByteArray::number(pid) + "/stat"));
-    // The command name in parentheses may hold blanks; the fields after it are plain numbers.
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return {};
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    // The start time is field 22 of the line; the state, field 3, comes first after the name.
-    return fields.size() > 19 ? fields[19] : QByteArray();
-}
-
-// Who writes a copy: this process on this boot of this machine.
-struct Writer {
-    qint64 pid = 0;
-    QByteArray started;
-    QByteArray boot;
-    QByteArray host;
-
-    static const Writer& self()
-    {
-        static const Writer writer { qint64(::getpid()), startTicks(::getpid()),
-            readSmallFile("/proc/sys/kernel/random/boot_id"),
-            QSysInfo::machineHostName().toUtf8().toPercentEncoding() };
-        return writer;
-    }
-    QString fileStem() const
-    {
-        return QString::fromLatin1(
-            QByteArray::number(pid) + '-' + started + '-' + boot + '@' + host);
-    }
-    // Whether the writer still runs, as far as this machine can tell: a copy from another
-    // machine sharing the home folder is never taken for abandoned.
-    bool running() const
-    {
-        const Writer& me = self();
-        if (host != me.host)
-            return true;
-        if (boot != me.boot)
-            return false;
-        return startTicks(pid) == started;
-    }
-};
-
 // The names of copies: "PID-START-BOOT@HOST.copy" written by that process, ".offer" while the
-// process offers it to its user; ".damaged" is a copy kept aside, never offered again.
-const QRegularExpression& copyName()
+// process offers it to its user; ".damaged" is a copy kept aside, never offered again. The
+// process that a copy's name names, or nullopt for a name of another form.
+std::optional<platform::ProcessIdentity> writerOf(const QByteArray& name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d+)-(\\d+)-([0-9a-fA-F-]*)@([^/]*)\\.(copy|offer)$"));
-    return pattern;
+    for (const char* suffix : { ".copy", ".offer" }) {
+        if (name.endsWith(suffix))
+            return platform::ProcessIdentity::fromStem(name.chopped(qsizetype(strlen(suffix))));
+    }
+    return std::nullopt;
 }
+
+const QString kRecovery = QStringLiteral("recovery");
 
 const QByteArray kMagic = "Tarv recovery copy 1";
 
@@ -150,7 +105,7 @@ std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool*
 QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint64 length,
     const QByteArray& checksum, const std::optional<platform::FileIdentity>& disk)
 {
-    const Writer& me = Writer::self();
+    const platform::ProcessIdentity& me = platform::ProcessIdentity::self();
     QByteArray bytes = kMagic + '\n';
     bytes += "name=" + name.toPercentEncoding() + '\n';
     bytes += "codepage=" + platform::codePageKey(codePage) + '\n';
@@ -167,12 +122,14 @@ QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint6
     return bytes;
 }
 
-std::optional<Copy> readCopy(const QString& path)
+// A copy read back from the folder of the copies: only a file of the user's that no other
+// account may write is read.
+std::optional<Copy> readCopy(const platform::PrivateFolder& folder, const QByteArray& fileName)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = folder.readFile(fileName);
+    if (!read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     const qsizetype end = bytes.indexOf("\n\n");
     if (end < 0 || !bytes.startsWith(QByteArray(kMagic + "\n")))
         return std::nullopt;
@@ -207,19 +164,6 @@ std::optional<Copy> readCopy(const QString& path)
     return copy;
 }
 
-// Creates a folder and its missing parents, private to the user. 0 or the error.
-int makeFolders(const QByteArray& path)
-{
-    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
-        return 0;
-    const qsizetype slash = path.lastIndexOf('/');
-    if (errno != ENOENT || slash <= 0)
-        return errno;
-    if (const int error = makeFolders(path.first(slash)))
-        return error;
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
-}
-
 QString nameOfDocument(const QString& name)
 {
     return name == QLatin1String("NoName") ? name : platform::displayPath(name);
@@ -231,7 +175,8 @@ Recovery::Recovery(RecoveryHost& host, DiskWatch& diskWatch, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_diskWatch(diskWatch)
-    , m_path(folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".copy"))
+    , m_name(platform::ProcessIdentity::self().stem() + ".copy")
+    , m_path(folder() + QLatin1Char('/') + QString::fromLatin1(m_name))
 {
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
@@ -450,29 +395,25 @@ void Recovery::work()
 
 void Recovery::perform(const Job& job)
 {
-    const QByteArray path = platform::nativePath(m_path);
     if (job.kind == Job::Kind::Remove) {
-        ::unlink(path.constData());
+        try {
+            platform::PrivateFolder(kRecovery).remove(m_name);
+        } catch (const platform::PlatformError&) {
+            // a folder refused holds no copy of ours
+        }
         return;
     }
     if (const auto& hook = beforeWriteHook())
         hook();
-    // The copy is made private before it holds a word: the save keeps the mode of the file it
-    // replaces. A kill right here leaves an empty file, which holds nothing to recover.
+    // The folder is checked and the copy made new, private, every time: a folder that another
+    // account owns or that is a link takes no copy.
     QString reason;
-    if (const int error = makeFolders(platform::nativePath(folder())))
-        reason = QString::fromLocal8Bit(std::strerror(error));
-    if (reason.isEmpty()) {
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::close(fd);
-        try {
-            writeCopy(job);
-        } catch (const CopyGivenUp&) {
-            return; // the old copy, if any, stays until a newer one replaces it
-        } catch (const platform::PlatformError& error) {
-            reason = error.message();
-        }
+    try {
+        writeCopy(job, platform::PrivateFolder(kRecovery));
+    } catch (const CopyGivenUp&) {
+        return; // the old copy, if any, stays until a newer one replaces it
+    } catch (const platform::PlatformError& error) {
+        reason = error.message();
     }
     // Failed or written, the copy takes no more pieces: the slices stop handing them over.
     closeStream(job);
@@ -483,7 +424,7 @@ void Recovery::perform(const Job& job)
     m_failing = !reason.isEmpty();
 }
 
-void Recovery::writeCopy(const Job& job)
+void Recovery::writeCopy(const Job& job, const platform::PrivateFolder& folder)
 {
     // The next piece of this copy's text as the slices hand it over, null at the end of a pass.
     const auto take = [&] {
@@ -511,7 +452,7 @@ void Recovery::writeCopy(const Job& job)
     bool headerGiven = false;
     QByteArray piece; // the one being written, kept until the next is asked for
     QCryptographicHash written(QCryptographicHash::Sha256);
-    platform::saveFileStream(m_path, header.size() + length, [&]() -> QByteArrayView {
+    platform::saveStateFile(folder, m_name, header.size() + length, [&]() -> QByteArrayView {
         if (!headerGiven) {
             headerGiven = true;
             return header;
@@ -543,67 +484,84 @@ void Recovery::closeStream(const Job& job)
 }
 
 struct Recovery::Found {
-    QString path;
-    QDateTime modified;
+    QByteArray name;
+    qint64 modifiedNs = 0;
 };
 
-std::vector<Recovery::Found> Recovery::leftovers() const
+std::vector<Recovery::Found> Recovery::leftovers(const platform::PrivateFolder& folder) const
 {
     std::vector<Found> found;
-    const QDir dir(folder());
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch match = copyName().match(info.fileName());
-        if (!match.hasMatch())
+    for (const QByteArray& name : folder.entries()) {
+        const std::optional<platform::ProcessIdentity> writer = writerOf(name);
+        if (!writer || writer->running())
             continue;
-        const Writer writer { match.captured(1).toLongLong(), match.captured(2).toLatin1(),
-            match.captured(3).toLatin1(), match.captured(4).toLatin1() };
-        if (writer.running())
-            continue;
-        // An empty file is a copy killed before its first word was written.
-        if (info.size() == 0) {
-            QFile::remove(info.filePath());
+        // Only a copy of the user's that no other account may write is offered: one planted by
+        // another account could put its text into the user's file.
+        const int fd = folder.openFile(name);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                std::fprintf(stderr, "tarv: %s is not offered: %s\n",
+                    qPrintable(folder.filePath(name)),
+                    errno == EPERM ? "another account owns it or may write it"
+                                   : std::strerror(errno));
             continue;
         }
-        found.push_back({ info.filePath(), info.lastModified() });
+        struct stat status = {};
+        const bool known = ::fstat(fd, &status) == 0;
+        ::close(fd);
+        if (!known)
+            continue;
+        // An empty file is a copy killed before its first word was written.
+        if (status.st_size == 0) {
+            folder.remove(name);
+            continue;
+        }
+        found.push_back(
+            { name, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec });
     }
     std::sort(found.begin(), found.end(),
-        [](const Found& a, const Found& b) { return a.modified > b.modified; });
+        [](const Found& a, const Found& b) { return a.modifiedNs > b.modifiedNs; });
     return found;
 }
 
 void Recovery::offerLeftovers()
 {
+    std::optional<platform::PrivateFolder> folder;
+    try {
+        folder.emplace(kRecovery);
+    } catch (const platform::PlatformError& error) {
+        std::fprintf(stderr, "tarv: no recovery copies are offered from %s: %s\n",
+            qPrintable(Recovery::folder()), qPrintable(error.message()));
+        return;
+    }
     const QString name = m_host.documentName();
     const QString onlyFor = name == QLatin1String("NoName") ? QString() : name;
-    const QString offered
-        = folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".offer");
-    for (const Found& leftover : leftovers()) {
+    const QByteArray offered = platform::ProcessIdentity::self().stem() + ".offer";
+    for (const Found& leftover : leftovers(*folder)) {
         if (!onlyFor.isEmpty()) {
-            const std::optional<Copy> peek = readCopy(leftover.path);
+            const std::optional<Copy> peek = readCopy(*folder, leftover.name);
             if (!peek || peek->name != onlyFor)
                 continue;
         }
         // Taken by its new name, so that another editor starting now never offers it too.
-        if (::rename(platform::nativePath(leftover.path).constData(),
-                platform::nativePath(offered).constData())
-            != 0)
+        if (folder->rename(leftover.name, offered) != 0)
             continue;
-        if (offer(leftover.path, offered))
+        if (offer(*folder, leftover.name, offered))
             return;
     }
 }
 
-bool Recovery::offer(const QString& leftover, const QString& offered)
+bool Recovery::offer(
+    const platform::PrivateFolder& folder, const QByteArray& leftover, const QByteArray& offered)
 {
-    const std::optional<Copy> copy = readCopy(offered);
+    const std::optional<Copy> copy = readCopy(folder, offered);
     if (!copy) {
-        const QString aside = leftover + QStringLiteral(".damaged");
-        ::rename(
-            platform::nativePath(offered).constData(), platform::nativePath(aside).constData());
+        const QByteArray aside = leftover + ".damaged";
+        folder.rename(offered, aside);
         platform::dialogs().errorBox(m_host.dialogOwner(), m_host.dialogCaption(),
             QStringLiteral("Копия несохраненного текста повреждена или неполна и не может "
                            "быть восстановлена. Она сохранена как ")
-                + aside + QStringLiteral(" ."));
+                + folder.filePath(aside) + QStringLiteral(" ."));
         return false;
     }
     const QString when
@@ -617,15 +575,13 @@ bool Recovery::offer(const QString& leftover, const QString& offered)
     if (answer == platform::MessageAnswer::Cancel)
         return true; // the copy waits, under this editor's name, for the next start
     if (answer == platform::MessageAnswer::No) {
-        QFile::remove(offered);
+        folder.remove(offered);
         return false;
     }
     m_host.restoreText(copy->name, copy->codePage, copy->text);
     m_diskWatch.adopt(copy->name, copy->disk);
     // The copy becomes this editor's own, until the restored text is saved or given up.
-    if (::rename(
-            platform::nativePath(offered).constData(), platform::nativePath(m_path).constData())
-        == 0)
+    if (folder.rename(offered, m_name) == 0)
         m_copyQueued = true;
     return true;
 }

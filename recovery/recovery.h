@@ -20,6 +20,9 @@
 #include <vector>
 
 class DiskWatch;
+namespace platform {
+class PrivateFolder;
+}
 class QTextDocument;
 class QTimer;
 class QWidget;
@@ -105,16 +108,17 @@ private:
     // The two passes over the text.
     enum class Pass { Measure, Stream };
     struct Found;
-    std::vector<Found> leftovers() const;
+    std::vector<Found> leftovers(const platform::PrivateFolder& folder) const;
     // Offers one copy, taken aside as offered: true when the offer ends (restored, or kept).
-    bool offer(const QString& leftover, const QString& offered);
+    bool offer(const platform::PrivateFolder& folder, const QByteArray& leftover,
+        const QByteArray& offered);
     void collectSlice();
     bool handOver(bool last);
     void stopCollecting();
     void queue(Job job);
     void work();
     void perform(const Job& job);
-    void writeCopy(const Job& job);
+    void writeCopy(const Job& job, const platform::PrivateFolder& folder);
     void closeStream(const Job& job);
 
     RecoveryHost& m_host;
@@ -128,6 +132,7 @@ private:
     QByteArray m_piece; // the text taken since the last piece was handed over, in UTF-8
     QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy
+    QByteArray m_name; // this process's copy in the folder
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard
 

@@ -233,15 +233,26 @@ private Q_SLOTS:
             << QStringLiteral("size=64k") << QString(100000, QLatin1Char('x'));
         QTest::newRow("disk full half way through the pieces")
             << QStringLiteral("size=1m") << line.repeated(60000);
+        QTest::newRow("state folder of another account") << "other" << QStringLiteral("x");
+        QTest::newRow("folder of the copies is a link") << "link" << QStringLiteral("x");
     }
     void stateFolderThatTakesNoCopy()
     {
         QFETCH(QString, disk);
         QFETCH(QString, text);
-        const bool smallDisk = !disk.isEmpty();
+        const bool smallDisk = disk.startsWith("size=");
         Fixture fixture;
         std::unique_ptr<testkit::SmallDisk> small;
-        if (smallDisk) {
+        if (disk == "other") {
+            QVERIFY(QDir().mkpath(Recovery::folder()));
+            QCOMPARE(::chmod(QFile::encodeName(Recovery::folder()).constData(), 0777), 0);
+            if (!testkit::giveToOtherAccount(fixture.path(QStringLiteral("state/tarv"))))
+                QSKIP("only root gives a folder to another account");
+        } else if (disk == "link") {
+            QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("state/tarv"))));
+            QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(fixture.path(QStringLiteral("elsewhere")), Recovery::folder()));
+        } else if (smallDisk) {
             QDir().mkpath(Recovery::folder());
             small = std::make_unique<testkit::SmallDisk>(Recovery::folder(), disk);
             if (!small->mounted())
@@ -261,6 +272,8 @@ private Q_SLOTS:
         QCOMPARE(standardError.text().count("tarv: no recovery copy"), 1);
         QVERIFY(!QFile::exists(form.recovery()->copyPath())
             || QFileInfo(form.recovery()->copyPath()).size() == 0);
+        if (disk == "other" || disk == "link")
+            QCOMPARE(copiesIn(Recovery::folder()), QStringList());
         if (smallDisk) {
             const QStringList left = copiesIn(Recovery::folder());
             QVERIFY2(left.size() <= 1, qPrintable(left.join(' ')));
@@ -269,6 +282,80 @@ private Q_SLOTS:
         fixture.key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(testkit::readBytes(document).size(), text.size() + text.count('\n') + 1 + 4);
         form.recovery()->waitIdle();
+    }
+
+    // The folder of the copies left open to others (an old mode, never corrected before), where
+    // another account planted a link or a file of its own under this editor's coming copy: the
+    // copy replaces what was planted, the user's, private, and the file a link named is
+    // untouched.
+    void plantedUnderTheCopysName_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to a file only root may read") << "link";
+        QTest::newRow("a file of the other account, 0644") << "file";
+    }
+    void plantedUnderTheCopysName()
+    {
+        QFETCH(QString, planted);
+        Fixture fixture;
+        const QString victim = fixture.write(QStringLiteral("victim"), "root's own");
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        QVERIFY(QDir().mkpath(Recovery::folder()));
+        QCOMPARE(::chmod(QFile::encodeName(Recovery::folder()).constData(), 0777), 0);
+        TForm1& form = fixture.start();
+        const QString copy = form.recovery()->copyPath();
+        if (planted == "link") {
+            QVERIFY(QFile::link(victim, copy));
+        } else {
+            testkit::writeBytes(copy, "");
+            QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+        }
+        testkit::giveToOtherAccount(copy); // where the test may (as root)
+
+        fixture.type(QStringLiteral("typed"));
+        writeCopy(form);
+
+        QCOMPARE(testkit::readBytes(victim), QByteArray("root's own"));
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(copy).constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QVERIFY(testkit::readBytes(copy).endsWith("\n\ntyped"));
+        QCOMPARE(modeOf(Recovery::folder()), mode_t(0700));
+    }
+
+    // A copy naming one of the user's files that another account made (or may change) is never
+    // offered: after "Да" and Ctrl+S the file would hold that account's text.
+    void plantedCopyIsNotOffered_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("another account's copy") << "other";
+        QTest::newRow("a copy others may write") << "writable";
+    }
+    void plantedCopyIsNotOffered()
+    {
+        QFETCH(QString, owner);
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "on disk");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("planted "));
+        const QString leftover = abandon(writeCopy(fixture.form()), 1);
+        fixture.stop();
+        if (owner == "writable")
+            QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0666), 0);
+        else if (!testkit::giveToOtherAccount(leftover))
+            QSKIP("only root gives a file to another account");
+
+        const StandardError standardError;
+        fixture.start();
+        QCoreApplication::processEvents(); // the offer is queued behind the window's showing
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 0);
+        QCOMPARE(fixture.text(), QString());
+        QCOMPARE(testkit::readBytes(document), QByteArray("on disk"));
+        QVERIFY2(standardError.text().contains(
+                     QByteArray(QFile::encodeName(leftover) + " is not offered")),
+            standardError.text().constData());
     }
 
     void leftoverOffered_data()
