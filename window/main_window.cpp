@@ -444,5 +444,8 @@ void TForm1::restoreText(const QString& name, platform::CodePage codePage, const
     refreshSequence();
     REdit->replaceSelection(text);
     REdit->document()->clearUndoRedoStacks();
-    REdit->moveCursor(QTextCursor::Start);
+    // The caret stays at the end of the restored text, where the typing that was lost ended
+    // most often, and the caret panel shows it there.
+    REdit->ensureCursorVisible();
+    PosCursor();
 }

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -407,6 +408,26 @@ private Q_SLOTS:
         }
     }
 
+    // After "Да" the caret stands at the end of the restored text, the caret panel says so,
+    // and the next key lands there.
+    void caretAtTheEndOfTheRestoredText()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "on disk\r\nline 2");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("lost "));
+        abandon(writeCopy(fixture.form()), 1);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(fixture.panel(0), QStringLiteral("2 : 7"));
+        fixture.type(QStringLiteral("!"));
+        QCOMPARE(fixture.text(), QStringLiteral("lost on disk\nline 2!"));
+        QCOMPARE(fixture.panel(0), QStringLiteral("2 : 8"));
+    }
+
     // A UTF-8 document's copy records its code page, and the restored text is saved in it, the
     // byte-order mark kept.
     void restoredTextKeepsItsCodePage()
@@ -462,6 +483,32 @@ private Q_SLOTS:
         QVERIFY(testkit::readBytes(running).endsWith("older newer newest running"));
         other.kill();
         other.waitForFinished();
+    }
+
+    // An editor killed and not yet reaped by its parent (a zombie) has ended: its copy, the
+    // newest of the same file, is offered first, before an older one.
+    void copyOfAKilledEditorNotYetReaped()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "disk");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("older "));
+        abandon(writeCopy(fixture.form()), 1, 1000000000);
+        fixture.type(QStringLiteral("newest "));
+        const pid_t zombie = ::fork();
+        if (zombie == 0)
+            ::_exit(0);
+        QVERIFY(zombie > 0);
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(zombie);
+        QTRY_VERIFY(testkit::readBytes(stat).contains(") Z "));
+        belongTo(writeCopy(fixture.form()), zombie, 1100000000);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        fixture.start({ document });
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        ::waitpid(zombie, nullptr, 0);
+        QCOMPARE(fixture.text(), QStringLiteral("older newest disk"));
     }
 
     // A file named on the command line: only its own copy is offered; the others wait.
