@@ -524,8 +524,39 @@ std::vector<Recovery::Found> Recovery::leftovers(const platform::PrivateFolder& 
     return found;
 }
 
+void Recovery::offerUnfinishedSaves()
+{
+    for (const platform::UnfinishedSave& save : platform::unfinishedSaves()) {
+        const QString name = platform::displayPath(save.file);
+        const platform::MessageAnswer answer
+            = platform::dialogs().askYesNoCancel(m_host.dialogOwner(), m_host.dialogCaption(),
+                QStringLiteral("Сохранение файла ") + name
+                    + QStringLiteral(" не было завершено. Вернуть его прежнее содержимое ?\n\n"
+                                     "Да - вернуть прежнее содержимое, Нет - оставить файл как "
+                                     "есть и удалить копию прежнего содержимого, Отмена - "
+                                     "спросить при следующем запуске."));
+        if (answer == platform::MessageAnswer::Cancel)
+            continue; // the copy waits, under this editor's name, for the next start
+        if (answer == platform::MessageAnswer::No) {
+            platform::dropUnfinishedSave(save);
+            continue;
+        }
+        try {
+            platform::restoreUnfinishedSave(save);
+        } catch (const platform::PlatformError& error) {
+            platform::dialogs().errorBox(m_host.dialogOwner(), m_host.dialogCaption(),
+                QStringLiteral("Прежнее содержимое файла ") + name
+                    + QStringLiteral(" вернуть не удалось: ") + error.message()
+                    + QStringLiteral(". Оно сохранено как ") + save.copy + QStringLiteral(" ."));
+            continue;
+        }
+        m_host.fileContentRestored(save.file);
+    }
+}
+
 void Recovery::offerLeftovers()
 {
+    offerUnfinishedSaves();
     std::optional<platform::PrivateFolder> folder;
     try {
         folder.emplace(kRecovery);

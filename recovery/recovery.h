@@ -46,6 +46,9 @@ public:
     // its name and code page.
     virtual void restoreText(const QString& name, platform::CodePage codePage, const QString& text)
         = 0;
+    // The file at path got its old content back: the window reads it again where it shows that
+    // file unmodified.
+    virtual void fileContentRestored(const QString& path) = 0;
 
 protected:
     ~RecoveryHost() = default;
@@ -73,7 +76,9 @@ public:
     // longer run (where the window holds a file named on the command line, only that file's).
     // Yes puts the text back into the window, modified, under its name, and adopts the copy as
     // this editor's own; No removes it; Cancel keeps it for the next start and asks no more. A
-    // copy that does not read whole is renamed aside and reported.
+    // copy that does not read whole is renamed aside and reported. Before them, each in-place
+    // save that did not finish is named, and Yes puts the file's old content back, No keeps
+    // the file as it is and removes the old content, Cancel asks again at the next start.
     void offerLeftovers();
     // The text changed: a copy follows at the next pause of typing.
     void noteChange();
@@ -112,6 +117,7 @@ private:
     // Offers one copy, taken aside as offered: true when the offer ends (restored, or kept).
     bool offer(const platform::PrivateFolder& folder, const QByteArray& leftover,
         const QByteArray& offered);
+    void offerUnfinishedSaves();
     void collectSlice();
     bool handOver(bool last);
     void stopCollecting();

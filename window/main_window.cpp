@@ -435,6 +435,14 @@ const QTextDocument& TForm1::documentText()
 
 QString TForm1::dialogCaption() const { return ProductTitle; }
 
+void TForm1::fileContentRestored(const QString& path)
+{
+    if (path != FName || Changed != 0)
+        return;
+    REdit->loadFromFile(path);
+    refreshSequence();
+}
+
 void TForm1::restoreText(const QString& name, platform::CodePage codePage, const QString& text)
 {
     // Like a file read in: the restored text is where undo starts.

@@ -201,6 +201,7 @@ private:
     QString dialogCaption() const override;
     void restoreText(
         const QString& name, platform::CodePage codePage, const QString& text) override;
+    void fileContentRestored(const QString& path) override;
 
     platform::FileDialogRequest OpenD;
     platform::FileDialogRequest SaveD;

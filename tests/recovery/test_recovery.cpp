@@ -1,12 +1,15 @@
 // Recovery copies of unsaved text through the real window: what writes and removes the copy, its
 // bytes and mode bits, a removal racing a write, a state folder that takes no copy, and the offer
 // at the next start of copies whose editor no longer runs.
+#include "platform/errors.h"
+#include "platform/safe_save.h"
 #include "platform/status_bar.h"
 #include "recovery/recovery.h"
 #include "testkit/small_disk.h"
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +20,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -554,7 +559,92 @@ private Q_SLOTS:
         QCoreApplication::processEvents(); // the offer is queued behind the window's showing
         QCOMPARE(fixture.dialogs.count(Kind::Error), 1);
     }
+
+    // An in-place save (a file with two names) killed half way through the new content: the
+    // next start names the file and offers its old content back, keeping the copy until the
+    // user decides. (A copy cut short is removed: see the save routine's tests.)
+    void unfinishedSaveOffered_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<bool>("inWindow"); // the file is the one the window shows
+        QTest::newRow("yes") << MessageAnswer::Yes << false;
+        QTest::newRow("yes, the file shown in the window") << MessageAnswer::Yes << true;
+        QTest::newRow("no") << MessageAnswer::No << false;
+        QTest::newRow("cancel") << MessageAnswer::Cancel << false;
+    }
+    void unfinishedSaveOffered()
+    {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(bool, inWindow);
+        Fixture fixture;
+        const QByteArray old = QByteArray("old text\r\n").repeated(100);
+        const QString file = fixture.write(QStringLiteral("a.txt"), old);
+        const QString other = fixture.path(QStringLiteral("b.txt"));
+        QCOMPARE(
+            ::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TARV_CHILD_SAVE", file);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QByteArray mixed = testkit::readBytes(file);
+        QVERIFY(mixed != old);
+
+        fixture.dialogs.answers = { answer };
+        fixture.start(inWindow ? QStringList { file } : QStringList());
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(fixture.dialogs.requests[0].text,
+            QStringLiteral("Сохранение файла ") + file
+                + QStringLiteral(" не было завершено. Вернуть его прежнее содержимое ?\n\n"
+                                 "Да - вернуть прежнее содержимое, Нет - оставить файл как есть "
+                                 "и удалить копию прежнего содержимого, Отмена - спросить при "
+                                 "следующем запуске."));
+        QCOMPARE(testkit::readBytes(file), answer == MessageAnswer::Yes ? old : mixed);
+        QCOMPARE(testkit::readBytes(other), testkit::readBytes(file));
+        if (inWindow) {
+            QCOMPARE(fixture.text(), QString::fromLatin1(old).replace("\r\n", "\n"));
+            QCOMPARE(fixture.panel(2), QString());
+        }
+        // Cancel keeps the copy and its note for the next start (taken by this process
+        // meanwhile); an answer leaves neither.
+        const QStringList kept
+            = QDir(fixture.path(QStringLiteral("state/tarv"))).entryList(QDir::Files);
+        QCOMPARE(kept.filter(QStringLiteral("a.txt.before-save-")).size(),
+            answer == MessageAnswer::Cancel ? 1 : 0);
+        QCOMPARE(kept.filter(QStringLiteral(".unfinished-save-")).size(),
+            answer == MessageAnswer::Cancel ? 1 : 0);
+        QCOMPARE(kept.size(), answer == MessageAnswer::Cancel ? 2 : 0);
+    }
 };
 
-QTEST_MAIN(TestRecovery)
+// The child of the killed-save test: saves more than the system lets it write, so that it is
+// ended in the middle of writing the file in place.
+int saveUntilKilled(const QString& path)
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    try {
+        platform::saveFileBytes(path, QByteArray(256 * 1024, 'n'));
+    } catch (const platform::PlatformError&) {
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char* argv[])
+{
+    const QString childPath = qEnvironmentVariable("TARV_CHILD_SAVE");
+    if (!childPath.isEmpty())
+        return saveUntilKilled(childPath);
+    QApplication app(argc, argv);
+    TestRecovery test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_recovery.moc"
