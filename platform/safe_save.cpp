@@ -641,42 +641,69 @@ void saveFileStream(const QString& path, qint64 size, const PieceSource& next)
         failWith(attempt.error);
 }
 
+namespace {
+
+    // A new file of ours in the open folder, its content written by write (0 or the error),
+    // synced and renamed over name.
+    void writeStateFile(
+        const PrivateFolder& folder, const QByteArray& name, const std::function<int(int)>& write)
+    {
+        // Always a new file of ours, mode 0600, whatever the name held: the rename replaces a
+        // link or another account's file planted under it, never what it names nor whose it is.
+        const int dir = folder.descriptor();
+        NewFile file;
+        if (const int error = createNewFile(dir, ".", name, 0600, file))
+            failWith(error);
+        const auto removeNamed = [&] {
+            if (!file.name.isEmpty())
+                ::unlinkat(dir, file.name.constData(), 0);
+        };
+        int error = 0;
+        try {
+            error = write(file.fd.get());
+        } catch (...) {
+            removeNamed();
+            throw;
+        }
+        if (!error)
+            error = syncFile(file.fd.get());
+        if (!error && file.name.isEmpty())
+            error = nameNewFile(dir, ".", name, file);
+        if (!error)
+            error = file.fd.close();
+        if (!error && ::renameat(dir, file.name.constData(), dir, name.constData()) != 0)
+            error = errno;
+        if (error) {
+            removeNamed();
+            failWith(error);
+        }
+        if (const int error = syncOpenFolder(dir))
+            failWith(error);
+    }
+
+} // namespace
+
 void saveStateFile(
     const PrivateFolder& folder, const QByteArray& name, qint64 size, const PieceSource& next)
 {
-    // Always a new file of ours, mode 0600, whatever the name held: the rename replaces a link
-    // or another account's file planted under it, never what it names nor whose it is.
-    const int dir = folder.descriptor();
-    NewFile file;
-    if (const int error = createNewFile(dir, ".", name, 0600, file))
-        failWith(error);
-    const auto fail = [&](int error) {
-        if (!file.name.isEmpty())
-            ::unlinkat(dir, file.name.constData(), 0);
-        failWith(error);
-    };
-    int error = 0;
-    try {
-        error = writeContent(file.fd.get(), size, next);
-    } catch (...) {
-        if (!file.name.isEmpty())
-            ::unlinkat(dir, file.name.constData(), 0);
-        throw;
-    }
-    if (error)
-        fail(error);
-    if (const int error = syncFile(file.fd.get()))
-        fail(error);
-    if (file.name.isEmpty()) {
-        if (const int error = nameNewFile(dir, ".", name, file))
-            fail(error);
-    }
-    if (const int error = file.fd.close())
-        fail(error);
-    if (::renameat(dir, file.name.constData(), dir, name.constData()) != 0)
-        fail(errno);
-    if (const int error = syncOpenFolder(dir))
-        failWith(error);
+    writeStateFile(folder, name, [&](int fd) { return writeContent(fd, size, next); });
+}
+
+void saveStateFileHeaded(const PrivateFolder& folder, const QByteArray& name, qint64 headerSize,
+    const std::function<QByteArray(qint64)>& header, const PieceSource& next)
+{
+    writeStateFile(folder, name, [&](int fd) {
+        off_t offset = off_t(headerSize);
+        for (QByteArrayView piece = next(); !piece.isEmpty(); piece = next()) {
+            if (const int error = writeAll(fd, piece.data(), piece.size(), offset))
+                return error;
+            offset += off_t(piece.size());
+        }
+        const QByteArray head = header(offset - headerSize);
+        if (head.size() != headerSize)
+            return EIO;
+        return writeAll(fd, head.constData(), head.size(), 0);
+    });
 }
 
 void setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }

@@ -40,6 +40,11 @@ void saveFileStream(const QString& path, qint64 size, const PieceSource& next);
 // PlatformError with the system's reason; the old file, if any, stays as it was.
 void saveStateFile(
     const PrivateFolder& folder, const QByteArray& name, qint64 size, const PieceSource& next);
+// The same for a content whose length is known only once it is written, and whose header of
+// headerSize bytes comes first: next() gives what follows the header, piece by piece, then an
+// empty view; header(its length) gives the header, exactly headerSize bytes, once it is written.
+void saveStateFileHeaded(const PrivateFolder& folder, const QByteArray& name, qint64 headerSize,
+    const std::function<QByteArray(qint64)>& header, const PieceSource& next);
 
 // An in-place save that did not finish: its process ended (killed, or the machine stopped) after
 // the file's old content was copied whole to the state folder, and the file may hold part of the

@@ -116,7 +116,8 @@ QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint6
     bytes += "boot=" + me.boot + '\n';
     bytes += "host=" + me.host + '\n';
     bytes += "disk=" + identityText(disk) + '\n';
-    bytes += "length=" + QByteArray::number(length) + '\n';
+    // Of a fixed width, so that the header's size is known before the text is taken.
+    bytes += "length=" + QByteArray::number(length).rightJustified(20, '0') + '\n';
     bytes += "sha256=" + checksum + '\n';
     bytes += '\n';
     return bytes;
@@ -180,7 +181,7 @@ Recovery::Recovery(RecoveryHost& host, DiskWatch& diskWatch, QObject* parent)
 {
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
-    connect(m_idle, &QTimer::timeout, this, &Recovery::writeNow);
+    connect(m_idle, &QTimer::timeout, this, &Recovery::copyWhenIdle);
     m_slice = new QTimer(this);
     m_slice->setSingleShot(true);
     m_slice->setInterval(0);
@@ -205,26 +206,81 @@ void Recovery::setBeforeWriteHook(std::function<void()> hook)
     beforeWriteHook() = std::move(hook);
 }
 
+void Recovery::noteEdit(int position, int removed, int added)
+{
+    // Told of each change before noteChange(), while a copy is being taken. A change past the
+    // text taken so far goes into this copy as the rest of it is taken; one before it is left to
+    // the next copy, the text taken so far standing for the text as it was. Only a change to the
+    // break before the next block to take makes the text taken so far useless.
+    if (!m_collecting || position >= m_takenTo)
+        return;
+    if (position + removed >= m_takenTo) {
+        restartCollecting();
+        return;
+    }
+    const QTextDocument& document = m_host.documentText();
+    const int moved = m_takenTo + added - removed;
+    const QTextBlock next = document.findBlock(moved);
+    if (next.isValid() && next.position() != moved) {
+        restartCollecting();
+        return;
+    }
+    m_takenTo = moved;
+    m_nextBlock = next.isValid() ? next.blockNumber() : document.blockCount();
+    m_missed = true;
+}
+
 void Recovery::noteChange()
 {
-    // The only work on the typing path: the idle timer starts again, unless the oldest change
-    // not yet in a copy has waited long enough. Text taken before this change is out of date.
-    if (m_collecting)
-        stopCollecting();
+    // The only work on the typing path: a copy follows at the next pause of typing, or once
+    // the oldest change not yet in a copy has waited kLongestWaitMs, whichever comes first.
     if (!m_waiting.isValid())
         m_waiting.start();
-    if (!m_idle->isActive() || m_waiting.elapsed() < kLongestWaitMs)
-        m_idle->start(kIdleMs);
+    scheduleCopy();
+}
+
+void Recovery::restartCollecting()
+{
+    // The text taken so far is out of date: the oldest change it held is the oldest waiting.
+    stopCollecting();
+    m_waiting = older(m_waiting, m_collectingSince);
+    if (!m_waiting.isValid())
+        m_waiting.start();
+    scheduleCopy();
+}
+
+QElapsedTimer Recovery::older(const QElapsedTimer& a, const QElapsedTimer& b)
+{
+    if (!a.isValid())
+        return b;
+    if (!b.isValid())
+        return a;
+    return a.elapsed() >= b.elapsed() ? a : b;
+}
+
+void Recovery::scheduleCopy()
+{
+    const qint64 left = kLongestWaitMs - m_waiting.elapsed();
+    m_idle->start(int(std::clamp<qint64>(left, 0, kIdleMs)));
+}
+
+void Recovery::copyWhenIdle()
+{
+    // A copy being taken goes on: once it is whole, the changes it left out start the next.
+    if (!m_collecting)
+        writeNow();
 }
 
 void Recovery::writeNow()
 {
     m_idle->stop();
-    m_waiting.invalidate();
-    if (!m_host.documentModified())
+    if (!m_host.documentModified()) {
+        m_waiting.invalidate();
         return;
+    }
     m_host.documentText(); // any loading in parts finishes first
     stopCollecting();
+    m_collectingSince = std::exchange(m_waiting, QElapsedTimer());
     const QString documentName = m_host.documentName();
     const QByteArray name = documentName == QLatin1String("NoName")
         ? QByteArray()
@@ -240,7 +296,6 @@ void Recovery::writeNow()
     m_wake.notify_all();
     m_copyQueued = true;
     m_collecting = true;
-    m_pass = Pass::Measure;
     collectSlice();
 }
 
@@ -259,8 +314,25 @@ void Recovery::stopCollecting()
     }
     m_collecting = false;
     m_waitingForRoom = false;
+    m_missed = false;
     m_nextBlock = 0;
+    m_takenTo = 0;
     m_piece = QByteArray();
+}
+
+void Recovery::finishCollecting()
+{
+    // The copy is whole: its writer goes on alone. Changes it left out start the next one by
+    // their time; the changes past the text taken while it was taken are in it.
+    m_collecting = false;
+    const bool missed = std::exchange(m_missed, false);
+    stopCollecting();
+    if (missed && m_waiting.isValid()) {
+        scheduleCopy();
+    } else {
+        m_waiting.invalidate();
+        m_idle->stop();
+    }
 }
 
 void Recovery::collectSlice()
@@ -274,25 +346,24 @@ void Recovery::collectSlice()
     const QTextDocument& document = m_host.documentText();
     const linechunks::SoftBreaks softBreaks(document);
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
+    // Where the text taken ends, for the changes made while the slices wait.
+    const auto pause = [&] {
+        m_nextBlock = block.isValid() ? block.blockNumber() : document.blockCount();
+        m_takenTo = block.isValid() ? block.position() : document.characterCount();
+    };
     for (int n = 0;; ++n) {
         const bool last = !block.isValid();
         if (last || m_piece.size() >= kPieceBytes) {
-            m_nextBlock = last ? document.blockCount() : block.blockNumber();
+            pause();
             if (!handOver(last))
                 return;
         }
-        if (last && m_pass == Pass::Stream) {
-            m_collecting = false; // the copy is whole: its writer goes on alone
-            stopCollecting();
+        if (last) {
+            finishCollecting();
             return;
         }
-        if (last) {
-            m_pass = Pass::Stream;
-            block = document.firstBlock();
-            continue;
-        }
         if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
-            m_nextBlock = block.blockNumber();
+            pause();
             m_slice->start(0);
             return;
         }
@@ -438,37 +509,24 @@ void Recovery::writeCopy(const Job& job, const platform::PrivateFolder& folder)
         m_wake.notify_all(); // room for the next piece
         return piece;
     };
-    // The first pass gives the header's length and checksum, which come ahead of the text.
-    QCryptographicHash measured(QCryptographicHash::Sha256);
-    qint64 length = 0;
-    for (QByteArray piece = take(); !piece.isNull(); piece = take()) {
-        measured.addData(piece);
-        length += piece.size();
-    }
-    const QByteArray checksum = measured.result().toHex();
-    const QByteArray header = copyHeader(job.name, job.codePage, length, checksum, job.disk);
-    // The second is written as it comes; the copy takes its name only once all of it is
-    // written and synced.
-    bool headerGiven = false;
+    // The text is written as it comes, after room for the header, which names its length and
+    // checksum and is written last; the copy takes its name only once all of it is written
+    // and synced.
+    QCryptographicHash checksum(QCryptographicHash::Sha256);
+    const qint64 headerSize
+        = copyHeader(job.name, job.codePage, 0, QByteArray(64, '0'), job.disk).size();
     QByteArray piece; // the one being written, kept until the next is asked for
-    QCryptographicHash written(QCryptographicHash::Sha256);
-    platform::saveStateFile(folder, m_name, header.size() + length, [&]() -> QByteArrayView {
-        if (!headerGiven) {
-            headerGiven = true;
-            return header;
-        }
-        piece = QByteArray();
-        piece = take();
-        if (!piece.isNull()) {
-            written.addData(piece);
+    platform::saveStateFileHeaded(
+        folder, m_name, headerSize,
+        [&](qint64 length) {
+            return copyHeader(job.name, job.codePage, length, checksum.result().toHex(), job.disk);
+        },
+        [&]() -> QByteArrayView {
+            piece = QByteArray();
+            piece = take();
+            checksum.addData(piece);
             return piece;
-        }
-        // A text other than the one measured would make a copy that reads as damaged.
-        if (written.result().toHex() != checksum)
-            throw platform::PlatformError(
-                QStringLiteral("the text changed while it was being copied"));
-        return {};
-    });
+        });
 }
 
 void Recovery::closeStream(const Job& job)

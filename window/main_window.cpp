@@ -217,6 +217,8 @@ void TForm1::FormCreate(const QStringList& arguments)
         m_diskWatch = std::make_unique<DiskWatch>();
         RecoveryHost& host = *this;
         m_recovery = std::make_unique<Recovery>(host, *m_diskWatch);
+        connect(REdit->document(), &QTextDocument::contentsChange, m_recovery.get(),
+            &Recovery::noteEdit);
         connect(REdit, &::REdit::changed, m_recovery.get(), &Recovery::noteChange);
     }
     QString reason;

@@ -148,6 +148,47 @@ private Q_SLOTS:
             bytes.endsWith(QByteArray("\n\n" + QStringLiteral("Привет\nworld old\n").toUtf8())));
     }
 
+    // Typing without a pause, a key every 200 ms (shorter than the pause that writes a copy):
+    // the copy follows the text while typing goes on, at most a couple of seconds behind, in
+    // a text that takes one slice and in one that takes many, typed at its end or its start
+    // (where each key lands before the text the copy has taken).
+    void copyFollowsTypingWithoutAPause_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("one line") << 1 << false;
+        QTest::newRow("2 MB, typed at its end") << 20000 << false;
+        QTest::newRow("2 MB, typed at its start") << 20000 << true;
+    }
+    void copyFollowsTypingWithoutAPause()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, atStart);
+        Fixture fixture;
+        const QByteArray line = QByteArray(99, 'x');
+        const QString document = fixture.write(
+            QStringLiteral("doc.txt"), QByteArray(line + "\r\n").repeated(lines - 1) + line);
+        TForm1& form = fixture.start({ document });
+        fixture.key(atStart ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+        const QString copy = form.recovery()->copyPath();
+        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
+        for (const QChar letter : letters) {
+            fixture.type(letter);
+            QTest::qWait(200);
+        }
+
+        // Read while typing would go on: no pause has let a copy catch up.
+        const QByteArray bytes = testkit::readBytes(copy);
+        QVERIFY2(!bytes.isEmpty(), "no copy while typing went on");
+        const QByteArray body = bytes.mid(bytes.indexOf("\n\n") + 2);
+        const QByteArray typed
+            = atStart ? body.first(body.indexOf('x')) : body.sliced(body.lastIndexOf('x') + 1);
+        QVERIFY2(letters.toLatin1().startsWith(typed), typed.constData());
+        // All but the last ten keys, typed two seconds before the last one.
+        QVERIFY2(typed.size() >= letters.size() - 10, typed.constData());
+        form.recovery()->waitIdle();
+    }
+
     // What ends the copy, and what must not.
     void copyRemovedOnlyWhenTheTextIsStoredOrGivenUp_data()
     {
