@@ -20,8 +20,9 @@ namespace platform {
 // file what it was (several hard links, an owner or attribute the process cannot give) or the
 // folder takes no new files, the file is written in place instead: the space for the new
 // content is reserved before the first old byte is touched, and the old content is copied to
-// the state folder first and removed only once the new content is whole (a save that cannot
-// make that copy is refused). A kill in the middle of an in-place save leaves that copy behind.
+// the state folder first, with a note naming the file, and removed only once the new content is
+// whole (a save that cannot make that copy is refused). A kill in the middle of an in-place save
+// leaves that copy behind, which unfinishedSaves() finds.
 //
 // Throws PlatformError whose message is the system's reason ("No space left on device"); the
 // file then holds its old content. Callers put their own message in front.

@@ -18,7 +18,9 @@ chown -R nobody:nogroup "$home"
 status=0
 output=$(setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
     env -i PATH=/usr/bin:/bin HOME="$home" TMPDIR="$home" XDG_RUNTIME_DIR="$home/runtime" \
-    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$executable" -o -,txt "$@" 2>&1) || status=$?
+    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    "$executable" -o -,txt "$@" 2>&1) || status=$?
 echo "$output"
 if [ "$status" != 0 ]; then
     exit "$status"
