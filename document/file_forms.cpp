@@ -88,22 +88,26 @@ TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing)
 {
 }
 
-TextDecoder TextDecoder::deciding(QByteArrayView fileStart, std::optional<TextPacking> packing)
+TextDecoder TextDecoder::deciding(QByteArrayView bytes, std::optional<TextPacking> packing)
 {
-    const bool marked
-        = platform::detectCodePage(fileStart.first(qMin<qsizetype>(3, fileStart.size())))
-        == CodePage::Utf8WithBom;
-    TextDecoder decoder(marked ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
-    decoder.m_codePage = marked ? CodePage::Utf8WithBom : CodePage::Windows1251;
-    decoder.m_guess = marked ? Guess::Utf8SoFar : Guess::AsciiSoFar;
-    decoder.m_markLeft = marked ? 3 : 0;
+    const std::optional<CodePage> marked = platform::markedCodePage(bytes);
+    if (marked && *marked != CodePage::Utf8WithBom) // UTF-16: valid or not, decided at once
+        return TextDecoder(platform::detectCodePage(bytes), packing);
+    const bool utf8Mark = marked.has_value();
+    TextDecoder decoder(utf8Mark ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
+    decoder.m_codePage = utf8Mark ? CodePage::Utf8WithBom : CodePage::Windows1251;
+    decoder.m_guess = utf8Mark ? Guess::Utf8SoFar : Guess::AsciiSoFar;
+    decoder.m_markLeft = utf8Mark ? 3 : 0;
+    // What the file is when it turns out not to be UTF-8, as platform::detectCodePage says: a
+    // file with the mark is Windows-1251, another is judged from its first bytes beyond ASCII.
+    decoder.m_fallback = utf8Mark ? CodePage::Windows1251 : platform::judgeSingleByte(bytes);
     return decoder;
 }
 
-void TextDecoder::decideWindows1251()
+void TextDecoder::decideFallback()
 {
     m_guess = Guess::Decided;
-    m_codePage = CodePage::Windows1251;
+    m_codePage = m_fallback;
     m_decoder = platform::PartDecoder(m_codePage);
 }
 
@@ -112,8 +116,8 @@ QString TextDecoder::decode(QByteArrayView part)
     m_readAgain = false;
     if (m_guess == Guess::Decided)
         return textIn(m_decoder.decode(part), m_packing);
-    // Decoded as UTF-8, which validates the part on the way (ASCII decodes the same in either
-    // code page). A sequence still cut after a part is cut at the file's end: parts end after a
+    // Decoded as UTF-8, which validates the part on the way (ASCII decodes the same in every
+    // code page but UTF-16). A sequence still cut after a part is cut at the file's end: parts end after a
     // line feed, which no sequence holds.
     const qsizetype mark = qMin(m_markLeft, part.size());
     m_markLeft -= mark;
@@ -121,7 +125,7 @@ QString TextDecoder::decode(QByteArrayView part)
     if (m_decoder.sawInvalid() || m_decoder.pendingBytes() > 0) {
         // Text shown as UTF-8 is never followed by text in another code page.
         const bool shownAsUtf8 = m_guess == Guess::Utf8SoFar;
-        decideWindows1251();
+        decideFallback();
         if (shownAsUtf8) {
             m_readAgain = true;
             return QString();
