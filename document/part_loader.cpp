@@ -76,7 +76,10 @@ PartLoader::PartLoader(QTextDocument* document, std::function<bool()> windowShow
 PartLoader::FirstPart PartLoader::begin(QByteArray bytes)
 {
     stop();
-    if (bytes.size() < kLoadInPartsFrom) {
+    // UTF-16 is taken in at once: its parts would have to end after a line feed's two bytes.
+    const std::optional<fileforms::CodePage> marked = platform::markedCodePage(bytes);
+    const bool utf16 = marked && *marked != fileforms::CodePage::Utf8WithBom;
+    if (bytes.size() < kLoadInPartsFrom || utf16) {
         const fileforms::CodePage codePage = platform::detectCodePage(bytes);
         return { fileforms::TextDecoder(codePage).decode(bytes), false, codePage };
     }
