@@ -43,7 +43,8 @@ def main():
         listing = subprocess.run(["dpkg-deb", "-c", package], capture_output=True,
                                  text=True).stdout.splitlines()
         files = {line.split()[-1].lstrip(".") for line in listing if not line.startswith("d")}
-        expected = {"/usr/bin/tarv", "/usr/share/applications/tarv.desktop",
+        expected = {"/usr/bin/tarv", "/usr/share/applications/org.example.tarvel.tarv.desktop",
+                    "/usr/share/metainfo/org.example.tarvel.tarv.metainfo.xml",
                     "/usr/share/icons/hicolor/scalable/apps/tarv.svg",
                     "/usr/share/doc/tarv/copyright", "/usr/share/doc/tarv/changelog.gz",
                     "/usr/share/man/man1/tarv.1.gz"}
