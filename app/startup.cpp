@@ -2,13 +2,12 @@
 #include "app/startup.h"
 
 #include "app/usage.h"
-
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/application.h"
 #include "platform/desktop_services.h"
 #include "platform/file_names.h"
 #include "resources/images.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,14 +1,14 @@
 // Benchmarks of the main window on large files, offscreen: load, statistics, typing, resize, save,
 // search and replace.
 // The files come from bench/make_files.py (TARV_BENCH_FILES or bench/files).
-#include "editor/find_dialogs.h"
-#include "editor/main_window.h"
-#include "editor/recovery.h"
 #include "editor/redit.h"
 #include "platform/beep.h"
 #include "platform/code_page.h"
 #include "platform/status_bar.h"
+#include "recovery/recovery.h"
 #include "settings/settings_path.h"
+#include "window/find_dialogs.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The Settings menu's commands: font, colours, window size and the documents folder.
-#include "editor/main_window.h"
 #include "platform/system_metrics.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QFileInfo>

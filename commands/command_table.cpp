@@ -4,7 +4,7 @@
 #include "commands/command_table.h"
 
 #include "commands/menu_view.h"
-#include "editor/main_window.h"
+#include "window/main_window.h"
 
 #include <QToolBar>
 #include <iterator>

@@ -1,9 +1,9 @@
 // The Edit menu's commands: undo and redo, the plain-text clipboard, deletion, date and time, and
 // the word-wrap toggle.
 #include "commands/date_text.h"
-#include "editor/main_window.h"
 #include "platform/clipboard.h"
 #include "platform/locale_settings.h"
+#include "window/main_window.h"
 
 void TForm1::N_UndoClick() { REdit->undo(); }
 void TForm1::N_RedoClick() { REdit->redo(); }

@@ -1,6 +1,6 @@
 // The File menu's commands, the save-changes prompt and the main window's close event.
-#include "editor/main_window.h"
-#include "editor/recovery.h"
+#include "recovery/recovery.h"
+#include "window/main_window.h"
 
 #include "help/help_window.h"
 #include "platform/errors.h"

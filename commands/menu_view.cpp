@@ -4,11 +4,11 @@
 #include "commands/menu_view.h"
 
 #include "commands/command_table.h"
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/errors.h"
 #include "platform/key_dispatch.h"
 #include "resources/images.h"
+#include "window/main_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The Search menu's commands: the find and replace dialogs seeded with the selected text, find
 // next, and the beep for a search that finds nothing.
-#include "editor/find_dialogs.h"
-#include "editor/main_window.h"
 #include "platform/beep.h"
+#include "window/find_dialogs.h"
+#include "window/main_window.h"
 
 namespace {
 

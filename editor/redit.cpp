@@ -2,11 +2,11 @@
 // forms, the count of display lines and the loading in parts to their own classes.
 #include "editor/redit.h"
 
-#include "editor/file_forms.h"
-#include "editor/line_chunks.h"
-#include "editor/line_counter.h"
-#include "editor/part_loader.h"
-#include "editor/text_in.h"
+#include "document/file_forms.h"
+#include "document/line_chunks.h"
+#include "document/line_counter.h"
+#include "document/part_loader.h"
+#include "document/text_in.h"
 
 #include "platform/printer.h"
 

@@ -1,8 +1,8 @@
 // The Help menu's commands.
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "help/maker.h"
 #include "platform/desktop_services.h"
+#include "window/main_window.h"
 
 void TForm1::N_HelpClick()
 {

@@ -1,12 +1,12 @@
 // The help window: the help text under a drawn banner with the maker's web and mail links.
 #include "help/help_window.h"
 
-#include "editor/main_window.h"
 #include "help/link_label.h"
 #include "help/maker.h"
 #include "platform/desktop_services.h"
 #include "platform/system_metrics.h"
 #include "resources/help_text.h"
+#include "window/main_window.h"
 
 #include <QFrame>
 #include <QGuiApplication>

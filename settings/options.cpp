@@ -1,9 +1,9 @@
 // Reading the settings at start-up and writing them at close: window bounds, the editor's font
 // and background colour, word wrap and the documents folder, in section "Option" of Tarv.ini.
-#include "editor/main_window.h"
 #include "platform/ini_file.h"
 #include "settings/settings_path.h"
 #include "settings/text_forms.h"
+#include "window/main_window.h"
 
 #include <QDir>
 #include <QEvent>

@@ -1,9 +1,9 @@
 // The command line: a file path joined back from its words, print mode, missing files, --help.
 #include "app/usage.h"
-#include "editor/main_window.h"
 #include "platform/application.h"
 #include "testkit/headless_run.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QDir>
 #include <QDirIterator>

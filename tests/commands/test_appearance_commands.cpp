@@ -1,9 +1,9 @@
 // The Settings menu's commands through real keys: font, text and background colours, the
 // maximise toggle, the standard line length and the documents folder, and what Tarv.ini keeps.
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/system_metrics.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The menus, the context menu and the toolbar as the user sees them, and which command each key
 // reaches.
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QAction>
 #include <QApplication>

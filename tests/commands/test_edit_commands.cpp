@@ -1,10 +1,10 @@
 // The Edit menu's commands through real keys: plain text in and out of the clipboard, delete,
 // delete line, select all, date and time, word wrap, undo and redo.
 #include "commands/date_text.h"
-#include "editor/main_window.h"
 #include "platform/clipboard.h"
 #include "platform/locale_settings.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,6 +1,5 @@
 // The File menu's commands through the real window: the save-changes prompt, the file dialogs'
 // folder, saving and its failures, opening and its failures, closing, and the keys that reach them.
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/dialogs.h"
 #include "platform/file_names.h"
@@ -8,6 +7,7 @@
 #include "settings/settings_path.h"
 #include "testkit/small_disk.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>

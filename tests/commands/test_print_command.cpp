@@ -1,10 +1,10 @@
 // Print and printer set-up from the window, through the real print queue: one job per Print,
 // titled with the document's file name, and the document left as it was.
-#include "editor/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "testkit/print_spool.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QComboBox>

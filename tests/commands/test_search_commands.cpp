@@ -1,10 +1,10 @@
 // The Search menu through real keys and the real dialogs: seeding the find and replace dialogs,
 // find next and F3, Replace and Replace All, and the one beep for a search that finds nothing.
-#include "editor/find_dialogs.h"
-#include "editor/main_window.h"
 #include "platform/beep.h"
 #include "platform/cp1251.h"
 #include "testkit/testkit.h"
+#include "window/find_dialogs.h"
+#include "window/main_window.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The editing control's files and measures: Windows-1251 bytes, line breaks, lengths, big files.
-#include "editor/main_window.h"
 #include "platform/errors.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QTest>
 

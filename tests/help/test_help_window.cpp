@@ -1,11 +1,11 @@
 // The help window as a user meets it: its text, the drawn banner, the web and mail links, and the
 // keys pressed while it is the active window.
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "help/link_label.h"
 #include "help/maker.h"
 #include "platform/desktop_services.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QAccessible>
 #include <QApplication>

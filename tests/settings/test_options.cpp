@@ -1,10 +1,10 @@
 // The settings file through the real window: what start-up applies, what a close writes, where
 // the file lives, and the closes that must not write or must keep the window open.
-#include "editor/main_window.h"
 #include "platform/ini_file.h"
 #include "settings/settings_path.h"
 #include "settings/text_forms.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QDir>
 #include <QFile>

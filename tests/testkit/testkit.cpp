@@ -1,10 +1,10 @@
 // Shared helpers for the tests.
 #include "testkit/testkit.h"
 
-#include "editor/main_window.h"
 #include "help/help_window.h"
 #include "platform/application.h"
 #include "settings/settings_path.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // Lines of millions of characters: kept as several blocks joined by soft breaks, which the user
 // never meets as characters: not in the saved file, the copied text, the counts, nor a search.
-#include "editor/line_chunks.h"
-#include "editor/main_window.h"
+#include "document/line_chunks.h"
+#include "document/text_search.h"
 #include "editor/redit.h"
-#include "editor/text_search.h"
 #include "platform/cp1251.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QStyleHints>

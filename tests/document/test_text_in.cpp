@@ -1,6 +1,6 @@
 // The one way text comes into the document: every kind of line break becomes the editor's, and
 // a file loaded in parts keeps several lines in a block.
-#include "editor/text_in.h"
+#include "document/text_in.h"
 
 #include <QTest>
 

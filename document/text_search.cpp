@@ -1,7 +1,7 @@
 // Finding and replacing text in a document, one block at a time.
-#include "editor/text_search.h"
+#include "document/text_search.h"
 
-#include "editor/line_chunks.h"
+#include "document/line_chunks.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -3,7 +3,7 @@
 // two dialogs, kept for the whole run, and the last search that find next repeats.
 #pragma once
 
-#include "editor/text_search.h"
+#include "document/text_search.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,12 +1,12 @@
 // Plain-text files in the code page they were read in, through the real window: which files show
 // as UTF-8, that an unchanged file is saved back byte for byte, what a user types into a UTF-8 file
 // is saved, and where the code page shows.
-#include "editor/file_forms.h"
-#include "editor/main_window.h"
+#include "document/file_forms.h"
 #include "editor/redit.h"
 #include "platform/cp1251.h"
 #include "platform/status_bar.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QAccessible>
 #include <QTest>

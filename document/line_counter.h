@@ -4,7 +4,7 @@
 // the text-line index of packed blocks, character metrics for the prediction, the last layout.
 #pragma once
 
-#include "editor/display_lines.h"
+#include "document/display_lines.h"
 
 #include <QFont>
 #include <QObject>

@@ -3,8 +3,8 @@
 // No widget here: the editing control hands over its document.
 #pragma once
 
-#include "editor/line_chunks.h"
-#include "editor/text_in.h"
+#include "document/line_chunks.h"
+#include "document/text_in.h"
 #include "platform/code_page.h"
 #include "platform/font_value.h"
 

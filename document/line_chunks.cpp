@@ -1,5 +1,5 @@
 // Very long lines kept as several blocks joined by soft breaks.
-#include "editor/line_chunks.h"
+#include "document/line_chunks.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

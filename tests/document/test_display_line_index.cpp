@@ -1,6 +1,6 @@
 // The display-line index's tree arithmetic checked against plain sums and scans of its entries,
 // through random sets and splices in the middle and at the end.
-#include "editor/display_lines.h"
+#include "document/display_lines.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,13 +1,13 @@
 // TForm1's construction, start-up sequence, refresh routines and editor event handlers.
-#include "editor/main_window.h"
+#include "window/main_window.h"
 
 #include "commands/command_table.h"
-#include "editor/recovery.h"
 #include "platform/application.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
+#include "recovery/recovery.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The count of display lines on its own, without a window: a document under the plain-text
 // layout, checked against that layout's own lines with word wrap on and off, packed and not.
-#include "editor/line_counter.h"
-#include "editor/text_in.h"
+#include "document/line_counter.h"
+#include "document/text_in.h"
 #include "testkit/random_text.h"
 
 #include <QFontMetricsF>

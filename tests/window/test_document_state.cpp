@@ -1,7 +1,7 @@
 // The document state as the window shows it: caption, status panels, modified mark, typing modes.
-#include "editor/main_window.h"
 #include "platform/application.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Loading a large file in parts, in idle time.
-#include "editor/part_loader.h"
+#include "document/part_loader.h"
 
-#include "editor/line_chunks.h"
+#include "document/line_chunks.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,10 +1,10 @@
 // Large files: the window shows the first part at once, the rest arrives in idle time, and
 // nothing the user or the program does can see or store a text cut short.
-#include "editor/main_window.h"
 #include "editor/redit.h"
 #include "platform/cp1251.h"
 #include "platform/status_bar.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>

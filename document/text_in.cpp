@@ -1,5 +1,5 @@
 // The one way text comes into the document: every source's line breaks become the editor's.
-#include "editor/text_in.h"
+#include "document/text_in.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Display-line counts of the document's blocks with prefix sums.
-#include "editor/display_lines.h"
+#include "document/display_lines.h"
 
 #include <algorithm>
 

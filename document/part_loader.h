@@ -2,7 +2,7 @@
 // idle time, decoded as it goes in. The editing control keeps its caret and view around each part.
 #pragma once
 
-#include "editor/file_forms.h"
+#include "document/file_forms.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

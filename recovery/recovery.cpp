@@ -1,14 +1,14 @@
 // Recovery copies of unsaved text, written in idle time on a thread of their own, found again at
 // the next start; and the check for a file changed on disk by another program.
-#include "editor/recovery.h"
+#include "recovery/recovery.h"
 
-#include "editor/file_forms.h"
-#include "editor/main_window.h"
+#include "document/file_forms.h"
 #include "editor/redit.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/safe_save.h"
+#include "window/main_window.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,11 +1,11 @@
 // Recovery copies of unsaved text through the real window: what writes and removes the copy, its
 // bytes and mode bits, a removal racing a write, a state folder that takes no copy, and the offer
 // at the next start of copies whose editor no longer runs.
-#include "editor/main_window.h"
-#include "editor/recovery.h"
 #include "platform/status_bar.h"
+#include "recovery/recovery.h"
 #include "testkit/small_disk.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QDir>
 #include <QFile>

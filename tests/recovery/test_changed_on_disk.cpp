@@ -1,7 +1,7 @@
 // Saving over a file that another program changed since it was read or saved: the question,
 // both answers, the save-changes prompt's way to it, and Save As to another name.
-#include "editor/main_window.h"
 #include "testkit/testkit.h"
+#include "window/main_window.h"
 
 #include <QFile>
 #include <QTest>

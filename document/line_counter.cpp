@@ -1,5 +1,5 @@
 // Counting the document's display lines, with the caches that keep it quick on large texts.
-#include "editor/line_counter.h"
+#include "document/line_counter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>

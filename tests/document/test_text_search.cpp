@@ -1,6 +1,6 @@
 // Finding and replacing in a document: case folding, whole words, both directions, line breaks
 // between blocks and line separators inside a packed block, one editing action for Replace All.
-#include "editor/text_search.h"
+#include "document/text_search.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // The find and replace dialogs and the editor's search service.
-#include "editor/find_dialogs.h"
+#include "window/find_dialogs.h"
 
 #include "editor/redit.h"
 

@@ -1,7 +1,7 @@
 // The document's file forms: code page, line breaks and Rich Text in and out, and the file itself.
-#include "editor/file_forms.h"
+#include "document/file_forms.h"
 
-#include "editor/line_chunks.h"
+#include "document/line_chunks.h"
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
