@@ -43,7 +43,7 @@ def hardening_faults(binary):
 def lintian_faults(package):
     """Lintian's notes on the package, printed whole; any of them about hardening is a fault."""
     run = subprocess.run(["lintian", "--display-info", "--pedantic", "--display-experimental",
-                          "--no-tag-display-limit", "--fail-on", "none", package],
+                          "--tag-display-limit", "0", "--fail-on", "none", package],
                          capture_output=True, text=True)
     if run.returncode != 0:
         return [f"lintian failed ({run.returncode}): {run.stderr}"]
