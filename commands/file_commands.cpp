@@ -1,11 +1,11 @@
 // The File menu's commands, the save-changes prompt and the main window's close event.
-#include "recovery/recovery.h"
 #include "window/main_window.h"
 
 #include "help/help_window.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/printer.h"
+#include "recovery/disk_watch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +74,13 @@ void TForm1::N_SaveClick()
         N_SaveAsClick();
         return;
     }
-    if (m_recovery && !m_recovery->confirmOverwrite(this, FName))
+    if (m_diskWatch && m_diskWatch->changedOnDisk(FName)
+        && platform::dialogs().askYesNo(this, ProductTitle,
+               QStringLiteral("Файл ") + platform::displayPath(FName)
+                   + QStringLiteral(" изменен другой программой после того, как был открыт или "
+                                    "сохранен. Заменить его текстом из окна ?"),
+               platform::MessageAnswer::No)
+            != platform::MessageAnswer::Yes)
         return;
     REdit->saveToFile(FName);
     refreshSequence();

@@ -217,6 +217,11 @@ namespace {
         void closeGroup();
         qsizetype controlAt(qsizetype pos);
         qsizetype word(std::string_view name, bool hasParameter, qint64 parameter, qsizetype pos);
+        // The kinds of control word, as the keyword table sorts them.
+        void textWord(Keyword keyword);
+        void unicodeWord(Action action, qint64 parameter);
+        void fontWord(Keyword keyword, qint64 parameter);
+        void destinationWord(Action action);
         void symbol(char c);
         void textByte(uchar byte);
         void append(char16_t character);
@@ -388,83 +393,114 @@ namespace {
         if (found == table.end())
             return pos;
         const Keyword keyword = found->second;
-        const int value = int(parameter);
         switch (keyword.action) {
         case Action::Character:
-            if (!group.skip)
-                append(keyword.character);
-            break;
         case Action::Paragraph:
-            if (!group.skip) {
-                append(u'\n');
-                m_paragraphEnd = m_text.size();
-            }
-            break;
         case Action::Cell:
-            if (!group.skip) {
-                append(u'\t');
-                m_cellEnd = m_text.size();
-            }
-            break;
         case Action::Row:
-            if (!group.skip) {
-                flush();
-                // The row's last cell ends the row itself: no tab before its line break.
-                if (m_cellEnd == m_text.size() && m_cellEnd > 0)
-                    m_text[m_cellEnd - 1] = u'\n';
-                else
-                    append(u'\n');
-            }
+            if (!group.skip)
+                textWord(keyword);
             break;
         case Action::Unicode:
-            if (!hasParameter)
-                break;
-            if (!group.skip) {
-                qint64 code = parameter < 0 ? parameter + 65536 : parameter;
-                if (code < 0 || code > 0x10FFFF)
-                    code = kReplacement;
-                if (code > 0xFFFF) {
-                    append(QChar::highSurrogate(char32_t(code)));
-                    append(QChar::lowSurrogate(char32_t(code)));
-                } else {
-                    append(char16_t(code));
-                }
-            }
-            m_fallbackToSkip = group.unicodeSkip;
-            break;
         case Action::UnicodeSkip:
             if (hasParameter)
-                group.unicodeSkip = std::max(0, value);
+                unicodeWord(keyword.action, parameter);
             break;
         case Action::Binary:
             if (parameter > 0)
                 pos += std::min<qint64>(parameter, m_data.size() - pos);
             break;
         case Action::Font:
+        case Action::FontCharset:
+        case Action::FontCodepage:
+        case Action::DefaultFont:
+        case Action::DocumentCodepage:
+        case Action::Plain:
+            fontWord(keyword, parameter);
+            m_cachedCodepage = -1;
+            break;
+        case Action::FontTable:
+        case Action::Object:
+        case Action::ObjectResult:
+        case Action::KeptDestination:
+        case Action::Skip:
+            destinationWord(keyword.action);
+            break;
+        }
+        return pos;
+    }
+
+    void Reader::textWord(Keyword keyword)
+    {
+        switch (keyword.action) {
+        case Action::Paragraph:
+            append(u'\n');
+            m_paragraphEnd = m_text.size();
+            break;
+        case Action::Cell:
+            append(u'\t');
+            m_cellEnd = m_text.size();
+            break;
+        case Action::Row:
+            flush();
+            // The row's last cell ends the row itself: no tab before its line break.
+            if (m_cellEnd == m_text.size() && m_cellEnd > 0)
+                m_text[m_cellEnd - 1] = u'\n';
+            else
+                append(u'\n');
+            break;
+        default:
+            append(keyword.character);
+            break;
+        }
+    }
+
+    void Reader::unicodeWord(Action action, qint64 parameter)
+    {
+        Group& group = top();
+        if (action == Action::UnicodeSkip) {
+            group.unicodeSkip = std::max(0, int(parameter));
+            return;
+        }
+        if (!group.skip) {
+            qint64 code = parameter < 0 ? parameter + 65536 : parameter;
+            if (code < 0 || code > 0x10FFFF)
+                code = kReplacement;
+            if (code > 0xFFFF) {
+                append(QChar::highSurrogate(char32_t(code)));
+                append(QChar::lowSurrogate(char32_t(code)));
+            } else {
+                append(char16_t(code));
+            }
+        }
+        m_fallbackToSkip = group.unicodeSkip;
+    }
+
+    void Reader::fontWord(Keyword keyword, qint64 parameter)
+    {
+        Group& group = top();
+        const int value = int(parameter);
+        switch (keyword.action) {
+        case Action::Font:
             if (group.fontTable)
                 m_definedFont = value;
             else
                 group.font = value;
-            m_cachedCodepage = -1;
             break;
         case Action::FontCharset:
-            if (group.fontTable) {
-                if (const int codepage = codepageOfCharset(parameter); codepage > 0)
-                    m_fontCodepages.insert(m_definedFont, codepage);
-                else
-                    m_fontCodepages.remove(m_definedFont);
-                m_cachedCodepage = -1;
-            }
+            if (!group.fontTable)
+                break;
+            if (const int codepage = codepageOfCharset(parameter); codepage > 0)
+                m_fontCodepages.insert(m_definedFont, codepage);
+            else
+                m_fontCodepages.remove(m_definedFont);
             break;
         case Action::FontCodepage:
-            if (group.fontTable && value > 0) {
+            if (group.fontTable && value > 0)
                 m_fontCodepages.insert(m_definedFont, value);
-                m_cachedCodepage = -1;
-            }
             break;
         case Action::DefaultFont:
             m_defaultFont = value;
-            m_cachedCodepage = -1;
             break;
         case Action::DocumentCodepage:
             // \ansicpg names the code page exactly; \ansi and its kin only the family.
@@ -474,12 +510,17 @@ namespace {
             } else if (keyword.character != 0 && !m_codepageNamed) {
                 m_documentCodepage = keyword.character;
             }
-            m_cachedCodepage = -1;
             break;
-        case Action::Plain:
+        default: // Action::Plain
             group.font = -1;
-            m_cachedCodepage = -1;
             break;
+        }
+    }
+
+    void Reader::destinationWord(Action action)
+    {
+        Group& group = top();
+        switch (action) {
         case Action::FontTable:
             group.fontTable = true;
             group.skip = true;
@@ -494,14 +535,13 @@ namespace {
                 group.object = false;
             }
             break;
-        case Action::KeptDestination:
-            break;
         case Action::Skip:
             group.skip = true;
             group.object = false;
             break;
+        default: // Action::KeptDestination: its text is read
+            break;
         }
-        return pos;
     }
 
     void Reader::symbol(char c)

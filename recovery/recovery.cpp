@@ -1,14 +1,13 @@
 // Recovery copies of unsaved text, written in idle time on a thread of their own, found again at
-// the next start; and the check for a file changed on disk by another program.
+// the next start.
 #include "recovery/recovery.h"
 
 #include "document/file_forms.h"
-#include "editor/redit.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/safe_save.h"
-#include "window/main_window.h"
+#include "recovery/disk_watch.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -228,9 +227,10 @@ QString nameOfDocument(const QString& name)
 
 } // namespace
 
-Recovery::Recovery(REdit& editor, QObject* parent)
+Recovery::Recovery(RecoveryHost& host, DiskWatch& diskWatch, QObject* parent)
     : QObject(parent)
-    , m_editor(editor)
+    , m_host(host)
+    , m_diskWatch(diskWatch)
     , m_path(folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".copy"))
 {
     m_idle = new QTimer(this);
@@ -240,7 +240,6 @@ Recovery::Recovery(REdit& editor, QObject* parent)
     m_slice->setSingleShot(true);
     m_slice->setInterval(0);
     connect(m_slice, &QTimer::timeout, this, &Recovery::collectSlice);
-    connect(&m_editor, &REdit::changed, this, &Recovery::noteChange);
     m_thread = std::thread([this] { work(); });
 }
 
@@ -277,13 +276,15 @@ void Recovery::writeNow()
 {
     m_idle->stop();
     m_waiting.invalidate();
-    if (Changed != 1)
+    if (!m_host.documentModified())
         return;
-    m_editor.finishLoading();
+    m_host.documentText(); // any loading in parts finishes first
     stopCollecting();
-    const QByteArray name
-        = FName == QLatin1String("NoName") ? QByteArray() : platform::nativePath(FName);
-    Job job { Job::Kind::Write, 0, name, m_editor.codePage(), m_disk };
+    const QString documentName = m_host.documentName();
+    const QByteArray name = documentName == QLatin1String("NoName")
+        ? QByteArray()
+        : platform::nativePath(documentName);
+    Job job { Job::Kind::Write, 0, name, m_host.documentCodePage(), m_diskWatch.identity() };
     {
         std::lock_guard lock(m_mutex);
         job.stream = ++m_stream;
@@ -325,7 +326,7 @@ void Recovery::collectSlice()
     constexpr qint64 kSliceNs = 5'000'000;
     QElapsedTimer clock;
     clock.start();
-    const QTextDocument& document = *m_editor.document();
+    const QTextDocument& document = m_host.documentText();
     const linechunks::SoftBreaks softBreaks(document);
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
     for (int n = 0;; ++n) {
@@ -541,13 +542,13 @@ void Recovery::closeStream(const Job& job)
     m_wake.notify_all();
 }
 
-void Recovery::offerLeftovers(TForm1& form)
+struct Recovery::Found {
+    QString path;
+    QDateTime modified;
+};
+
+std::vector<Recovery::Found> Recovery::leftovers() const
 {
-    const QString onlyFor = FName == QLatin1String("NoName") ? QString() : FName;
-    struct Found {
-        QString path;
-        QDateTime modified;
-    };
     std::vector<Found> found;
     const QDir dir(folder());
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
@@ -567,10 +568,16 @@ void Recovery::offerLeftovers(TForm1& form)
     }
     std::sort(found.begin(), found.end(),
         [](const Found& a, const Found& b) { return a.modified > b.modified; });
+    return found;
+}
 
+void Recovery::offerLeftovers()
+{
+    const QString name = m_host.documentName();
+    const QString onlyFor = name == QLatin1String("NoName") ? QString() : name;
     const QString offered
         = folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".offer");
-    for (const Found& leftover : found) {
+    for (const Found& leftover : leftovers()) {
         if (!onlyFor.isEmpty()) {
             const std::optional<Copy> peek = readCopy(leftover.path);
             if (!peek || peek->name != onlyFor)
@@ -581,69 +588,44 @@ void Recovery::offerLeftovers(TForm1& form)
                 platform::nativePath(offered).constData())
             != 0)
             continue;
-        const std::optional<Copy> copy = readCopy(offered);
-        if (!copy) {
-            const QString aside = leftover.path + QStringLiteral(".damaged");
-            ::rename(
-                platform::nativePath(offered).constData(), platform::nativePath(aside).constData());
-            platform::dialogs().errorBox(&form, ProductTitle,
-                QStringLiteral("Копия несохраненного текста повреждена или неполна и не может "
-                               "быть восстановлена. Она сохранена как ")
-                    + aside + QStringLiteral(" ."));
-            continue;
-        }
-        const QString when
-            = copy->written.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        const platform::MessageAnswer answer
-            = platform::dialogs().askYesNoCancel(&form, ProductTitle,
-                QStringLiteral("Восстановить несохраненный текст ") + nameOfDocument(copy->name)
-                    + QStringLiteral(" от ") + when
-                    + QStringLiteral(" ?\n\nДа - вернуть текст в окно, Нет - удалить копию, "
-                                     "Отмена - спросить при следующем запуске."));
-        if (answer == platform::MessageAnswer::Cancel)
-            return; // the copy waits, under this editor's name, for the next start
-        if (answer == platform::MessageAnswer::No) {
-            QFile::remove(offered);
-            continue;
-        }
-        // Like a file read in: the recovered text is where undo starts.
-        form.REdit->clearText();
-        form.REdit->setCodePage(copy->codePage);
-        FName = copy->name;
-        form.refreshSequence();
-        form.REdit->replaceSelection(copy->text);
-        form.REdit->document()->clearUndoRedoStacks();
-        form.REdit->moveCursor(QTextCursor::Start);
-        m_diskPath = copy->name;
-        m_disk = copy->disk;
-        // The copy becomes this editor's own, until the restored text is saved or given up.
-        if (::rename(
-                platform::nativePath(offered).constData(), platform::nativePath(m_path).constData())
-            == 0)
-            m_copyQueued = true;
-        return;
+        if (offer(leftover.path, offered))
+            return;
     }
 }
 
-void Recovery::noteDiskState(const QString& path)
+bool Recovery::offer(const QString& leftover, const QString& offered)
 {
-    m_diskPath = path;
-    m_disk = path == QLatin1String("NoName") ? std::nullopt : platform::fileIdentity(path);
-}
-
-bool Recovery::confirmOverwrite(QWidget* owner, const QString& path)
-{
-    if (path != m_diskPath)
-        return true;
-    const std::optional<platform::FileIdentity> now = platform::fileIdentity(path);
-    // A file removed meanwhile holds no other program's text; a folder or a device in its place
-    // is the save's own error to report.
-    if (!now || now == m_disk || !platform::isRegularFile(path))
-        return true;
-    return platform::dialogs().askYesNo(owner, ProductTitle,
-               QStringLiteral("Файл ") + platform::displayPath(path)
-                   + QStringLiteral(" изменен другой программой после того, как был открыт или "
-                                    "сохранен. Заменить его текстом из окна ?"),
-               platform::MessageAnswer::No)
-        == platform::MessageAnswer::Yes;
+    const std::optional<Copy> copy = readCopy(offered);
+    if (!copy) {
+        const QString aside = leftover + QStringLiteral(".damaged");
+        ::rename(
+            platform::nativePath(offered).constData(), platform::nativePath(aside).constData());
+        platform::dialogs().errorBox(m_host.dialogOwner(), m_host.dialogCaption(),
+            QStringLiteral("Копия несохраненного текста повреждена или неполна и не может "
+                           "быть восстановлена. Она сохранена как ")
+                + aside + QStringLiteral(" ."));
+        return false;
+    }
+    const QString when
+        = copy->written.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    const platform::MessageAnswer answer
+        = platform::dialogs().askYesNoCancel(m_host.dialogOwner(), m_host.dialogCaption(),
+            QStringLiteral("Восстановить несохраненный текст ") + nameOfDocument(copy->name)
+                + QStringLiteral(" от ") + when
+                + QStringLiteral(" ?\n\nДа - вернуть текст в окно, Нет - удалить копию, "
+                                 "Отмена - спросить при следующем запуске."));
+    if (answer == platform::MessageAnswer::Cancel)
+        return true; // the copy waits, under this editor's name, for the next start
+    if (answer == platform::MessageAnswer::No) {
+        QFile::remove(offered);
+        return false;
+    }
+    m_host.restoreText(copy->name, copy->codePage, copy->text);
+    m_diskWatch.adopt(copy->name, copy->disk);
+    // The copy becomes this editor's own, until the restored text is saved or given up.
+    if (::rename(
+            platform::nativePath(offered).constData(), platform::nativePath(m_path).constData())
+        == 0)
+        m_copyQueued = true;
+    return true;
 }

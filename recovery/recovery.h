@@ -1,6 +1,6 @@
 // The safety net under the document: a recovery copy of unsaved text kept in the state folder,
-// the offer to restore the copies that an editor no longer running left behind, and the question
-// before a save overwrites a file that another program changed since it was read or saved.
+// and the offer to restore the copies that an editor no longer running left behind. It knows the
+// window only through RecoveryHost.
 #pragma once
 
 #include "platform/code_page.h"
@@ -17,11 +17,36 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
+class DiskWatch;
+class QTextDocument;
 class QTimer;
 class QWidget;
-class REdit;
-class TForm1;
+
+// What the recovery copies need of the window that holds the document.
+class RecoveryHost
+{
+public:
+    // The document's name: its file's full path, or "NoName".
+    virtual QString documentName() const = 0;
+    // Whether the text differs from what was last cleared, loaded or stored.
+    virtual bool documentModified() const = 0;
+    // The code page its file is saved in.
+    virtual platform::CodePage documentCodePage() const = 0;
+    // The whole text, once any loading in parts has finished.
+    virtual const QTextDocument& documentText() = 0;
+    // The window that the offer's questions belong to, and their caption.
+    virtual QWidget* dialogOwner() = 0;
+    virtual QString dialogCaption() const = 0;
+    // Puts a restored text into the window as a file read in would come, then modified, under
+    // its name and code page.
+    virtual void restoreText(const QString& name, platform::CodePage codePage, const QString& text)
+        = 0;
+
+protected:
+    ~RecoveryHost() = default;
+};
 
 class Recovery : public QObject
 {
@@ -32,8 +57,9 @@ public:
     static constexpr int kIdleMs = 1000;
     static constexpr int kLongestWaitMs = 10000;
 
-    // Watches the editor's changes; the document's name and modified state are FName and Changed.
-    explicit Recovery(REdit& editor, QObject* parent = nullptr);
+    // The host's document is copied; the watch's identity of its file goes into each copy, and a
+    // restored copy gives the watch the identity it kept. noteChange() is told of every change.
+    Recovery(RecoveryHost& host, DiskWatch& diskWatch, QObject* parent = nullptr);
     // Waits for the copy being written or removed; a copy of unsaved text stays.
     ~Recovery() override;
 
@@ -45,13 +71,9 @@ public:
     // Yes puts the text back into the window, modified, under its name, and adopts the copy as
     // this editor's own; No removes it; Cancel keeps it for the next start and asks no more. A
     // copy that does not read whole is renamed aside and reported.
-    void offerLeftovers(TForm1& form);
-
-    // The file's identity, as the text was read from it or stored into it.
-    void noteDiskState(const QString& path);
-    // Before the text is stored into path: true when it may be, after asking where another
-    // program changed the file since noteDiskState (never for another file than that one).
-    bool confirmOverwrite(QWidget* owner, const QString& path);
+    void offerLeftovers();
+    // The text changed: a copy follows at the next pause of typing.
+    void noteChange();
 
     // The folder of the copies: $XDG_STATE_HOME/tarv/recovery.
     static QString folder();
@@ -82,7 +104,10 @@ private:
     };
     // The two passes over the text.
     enum class Pass { Measure, Stream };
-    void noteChange();
+    struct Found;
+    std::vector<Found> leftovers() const;
+    // Offers one copy, taken aside as offered: true when the offer ends (restored, or kept).
+    bool offer(const QString& leftover, const QString& offered);
     void collectSlice();
     bool handOver(bool last);
     void stopCollecting();
@@ -92,7 +117,8 @@ private:
     void writeCopy(const Job& job);
     void closeStream(const Job& job);
 
-    REdit& m_editor;
+    RecoveryHost& m_host;
+    DiskWatch& m_diskWatch;
     QTimer* m_idle = nullptr;
     QTimer* m_slice = nullptr; // the next slice of the text, once pending events are handled
     bool m_collecting = false;
@@ -104,8 +130,6 @@ private:
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard
-    QString m_diskPath;
-    std::optional<platform::FileIdentity> m_disk;
 
     // The writing thread takes the latest job only: a removal queued behind a write that has
     // not started replaces it, and one that has started is finished before the removal runs,

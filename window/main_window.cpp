@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
-#include "recovery/recovery.h"
+#include "recovery/disk_watch.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -73,6 +73,20 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     move(193, 114);
     resize(592, 404);
 
+    createEditingArea();
+    createCommands();
+    connectEditor();
+    m_resizeSettle = new QTimer(this);
+    m_resizeSettle->setSingleShot(true);
+    m_resizeSettle->setInterval(150);
+    connect(m_resizeSettle, &QTimer::timeout, this, &TForm1::PosCursor);
+    REdit->setFocus();
+
+    FormCreate(arguments);
+}
+
+void TForm1::createEditingArea()
+{
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,9 +111,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     OpenD.filter = filter;
     SaveD.filter = filter;
     SaveD.defaultExtension = QStringLiteral("txt");
+}
 
-    createCommands();
-
+void TForm1::connectEditor()
+{
     connect(REdit, &::REdit::changed, this, &TForm1::REditChange);
     connect(REdit, &::REdit::keyDown, this, &TForm1::REditKeyDown);
     connect(REdit, &::REdit::keyPressed, this, &TForm1::REditKeyPress);
@@ -136,13 +151,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
                 N_WrapClick();
         },
         Qt::QueuedConnection);
-    m_resizeSettle = new QTimer(this);
-    m_resizeSettle->setSingleShot(true);
-    m_resizeSettle->setInterval(150);
-    connect(m_resizeSettle, &QTimer::timeout, this, &TForm1::PosCursor);
-    REdit->setFocus();
-
-    FormCreate(arguments);
 }
 
 TForm1::~TForm1()
@@ -205,8 +213,12 @@ void TForm1::FormCreate(const QStringList& arguments)
     const bool printMode
         = !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
     const QString path = joinArguments(arguments, printMode ? 1 : 0);
-    if (!printMode)
-        m_recovery = std::make_unique<Recovery>(*REdit);
+    if (!printMode) {
+        m_diskWatch = std::make_unique<DiskWatch>();
+        RecoveryHost& host = *this;
+        m_recovery = std::make_unique<Recovery>(host, *m_diskWatch);
+        connect(REdit, &::REdit::changed, m_recovery.get(), &Recovery::noteChange);
+    }
     QString reason;
     if (!path.isEmpty() && platform::isRegularFile(path, &reason)) {
         if (printMode)
@@ -243,7 +255,7 @@ void TForm1::refreshSequence()
 {
     if (m_recovery) {
         m_recovery->discard();
-        m_recovery->noteDiskState(FName);
+        m_diskWatch->note(FName);
     }
     FNameTitle();
     Changed = 0;
@@ -374,7 +386,7 @@ void TForm1::showEvent(QShowEvent* event)
         FormShow();
         // Unsaved text left by an editor that was killed comes first, once the window shows.
         if (m_recovery)
-            QTimer::singleShot(0, this, [this] { m_recovery->offerLeftovers(*this); });
+            QTimer::singleShot(0, this, [this] { m_recovery->offerLeftovers(); });
         // The layout has given the editor its width by now.
         if (m_statAfterShow) {
             m_statAfterShow = false;
@@ -407,4 +419,30 @@ void TForm1::closeEvent(QCloseEvent* event)
         m_recovery->discard(); // saved, or given up with "No"
     event->accept();
     QCoreApplication::quit();
+}
+
+QString TForm1::documentName() const { return FName; }
+
+bool TForm1::documentModified() const { return Changed == 1; }
+
+platform::CodePage TForm1::documentCodePage() const { return REdit->codePage(); }
+
+const QTextDocument& TForm1::documentText()
+{
+    REdit->finishLoading();
+    return *REdit->document();
+}
+
+QString TForm1::dialogCaption() const { return ProductTitle; }
+
+void TForm1::restoreText(const QString& name, platform::CodePage codePage, const QString& text)
+{
+    // Like a file read in: the restored text is where undo starts.
+    REdit->clearText();
+    REdit->setCodePage(codePage);
+    FName = name;
+    refreshSequence();
+    REdit->replaceSelection(text);
+    REdit->document()->clearUndoRedoStacks();
+    REdit->moveCursor(QTextCursor::Start);
 }

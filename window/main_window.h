@@ -6,13 +6,14 @@
 #include "platform/dialogs.h"
 #include "platform/menu.h"
 #include "platform/status_bar.h"
+#include "recovery/recovery.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <memory>
 
+class DiskWatch;
 class QLabel;
-class Recovery;
 class QToolBar;
 class TForm1;
 class QTimer;
@@ -38,7 +39,7 @@ extern TForm2* Form2;
 // What the close event tells the window to do.
 enum class TCloseAction { None, Hide, Free, Minimize };
 
-class TForm1 : public QMainWindow
+class TForm1 : public QMainWindow, private RecoveryHost
 {
     Q_OBJECT
 public:
@@ -145,7 +146,7 @@ public:
     // The settings object, open from start-up until a close goes ahead. Public like the rest of
     // the document state (FName, Changed): a test releases it as a close does.
     std::unique_ptr<platform::IniFile> IniFile;
-    // The recovery copy of unsaved text and the changed-on-disk check; none in print mode.
+    // The recovery copy of unsaved text; none in print mode.
     Recovery* recovery() const { return m_recovery.get(); }
 
 protected:
@@ -154,9 +155,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Restoring a recovery copy runs the refresh sequence, as an Open does.
-    friend class Recovery;
-
     // The window's own events.
     void FormCreate(const QStringList& arguments);
     void FormShow();
@@ -190,6 +188,19 @@ private:
     void createCommands();
     void createStatusBar();
     void showCountingProgress(int percent);
+    // The start-up sequence's parts.
+    void createEditingArea();
+    void connectEditor();
+
+    // What the recovery copies ask of the window.
+    QString documentName() const override;
+    bool documentModified() const override;
+    platform::CodePage documentCodePage() const override;
+    const QTextDocument& documentText() override;
+    QWidget* dialogOwner() override { return this; }
+    QString dialogCaption() const override;
+    void restoreText(
+        const QString& name, platform::CodePage codePage, const QString& text) override;
 
     platform::FileDialogRequest OpenD;
     platform::FileDialogRequest SaveD;
@@ -209,6 +220,8 @@ private:
     QString m_statBeforeCounting;
     bool m_closed = false; // a close went ahead; later close requests are ignored
     bool m_settingsRefused = false; // a close was held back by settings that could not be written
+    // The changed-on-disk watch and the recovery copies; none in print mode.
+    std::unique_ptr<DiskWatch> m_diskWatch;
     std::unique_ptr<Recovery> m_recovery;
 };
 
