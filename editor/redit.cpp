@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QWindow>
@@ -458,8 +459,10 @@ void REdit::keyPressEvent(QKeyEvent* event)
     } else {
         QPlainTextEdit::keyPressEvent(event);
     }
-    if (unpacked)
+    if (unpacked) {
         action.endEditBlock();
+        ensureCursorVisible();
+    }
 }
 
 void REdit::stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward)
@@ -491,7 +494,7 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
 {
     // A block of a packed text holds up to 64 lines, and the widget lays out and repaints a
     // changed block whole: on every key that would be all of them. The first key that edits
-    // such a block makes it one block per line. That happens inside the key's editing action,
+    // such a block makes it one block per line. That is an editing action the key's own joins,
     // so that one undo takes back both and the text is the same either way.
     const QTextCursor caret = textCursor();
     const int anchor = caret.anchor();
@@ -509,6 +512,8 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
     qsizetype at = text.indexOf(QChar::LineSeparator);
     if (at < 0)
         return false;
+    // The view keeps its top row: the text position it starts with is taken before.
+    const int top = topRowStart();
     action.beginEditBlock();
     const int base = block.position();
     for (; at >= 0; at = text.indexOf(QChar::LineSeparator, at + 1)) {
@@ -516,13 +521,43 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
         action.setPosition(base + int(at) + 1, QTextCursor::KeepAnchor);
         action.insertBlock(action.blockFormat(), linechunks::plainFormat(action));
     }
+    // The blocks are laid out when the action ends; the key's own editing joins it after.
+    action.endEditBlock();
+    action.joinPreviousEditBlock();
     // Each line separator became a block break of the same length: the caret goes back to the
     // same positions (a block break put right at the caret has moved it past the break).
     QTextCursor restored = textCursor();
     restored.setPosition(anchor);
     restored.setPosition(position, QTextCursor::KeepAnchor);
     setTextCursor(restored);
+    keepTopRow(top);
     return true;
+}
+
+int REdit::topRowStart() const
+{
+    const QTextBlock block = firstVisibleBlock();
+    const QTextLayout* layout = block.layout();
+    const int row = verticalScrollBar()->value() - block.firstLineNumber();
+    if (layout == nullptr || row < 0 || row >= layout->lineCount())
+        return block.position();
+    return block.position() + layout->lineAt(row).textStart();
+}
+
+void REdit::keepTopRow(int position)
+{
+    // The scroll bar counts rows: the top block's first row plus the row within it. A block
+    // that was one becomes several, and the widget kept the top block's number and row, which
+    // now name other text.
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return;
+    document()->documentLayout()->blockBoundingRect(block); // lays the block out
+    const QTextLayout* layout = block.layout();
+    const int row = layout->lineCount() > 0
+        ? layout->lineForTextPosition(position - block.position()).lineNumber()
+        : 0;
+    verticalScrollBar()->setValue(block.firstLineNumber() + qMax(0, row));
 }
 
 void REdit::keyReleaseEvent(QKeyEvent* event)

@@ -138,6 +138,10 @@ private:
     // block made one block per line, and tells whether it did. `forward`: the key deletes
     // forward.
     bool unpackCaretBlock(QTextCursor& action, bool forward);
+    // Where the view's top row starts in the text; and scrolling so that the row holding a
+    // text position is the top row.
+    int topRowStart() const;
+    void keepTopRow(int position);
     // Before Backspace or Delete: the caret put beyond the soft breaks next to it.
     void stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward);
     void applyColors();

@@ -167,6 +167,56 @@ private Q_SLOTS:
         QCOMPARE(edit.selectedText(), lines.at(5) + QLatin1Char('\n'));
     }
 
+    void firstKeyKeepsTheView_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("word wrap off") << false;
+        QTest::newRow("word wrap on") << true;
+    }
+    void firstKeyKeepsTheView()
+    {
+        // The first key in a block of several lines makes it one block per line: the view stays
+        // where it was, the caret on the same pixel row (the widget rounds a row's offset inside
+        // its block to whole pixels, and rows here are 18.64 pixels apart: one pixel is rounding).
+        QFETCH(bool, wrap);
+        Fixture f;
+        const QByteArray bytes = largeFile(200'000);
+        TForm1& form = f.start({ f.write(QStringLiteral("big.txt"), bytes) });
+        form.resize(600, 400);
+        if (wrap)
+            form.N_WrapClick();
+        QCOMPARE(form.REdit->wordWrap(), wrap);
+        REdit& edit = *form.REdit;
+        for (int i = 0; i < 40; ++i)
+            f.key(Qt::Key_PageDown);
+        QWidget* viewport = edit.viewport();
+        QTest::mouseClick(
+            viewport, Qt::LeftButton, Qt::NoModifier, QPoint(4, viewport->height() / 2));
+        QCoreApplication::processEvents();
+        const QTextBlock caretBlock = edit.textCursor().block();
+        QVERIFY(caretBlock.text().contains(QChar::LineSeparator));
+        const int topBefore = edit.cursorForPosition(QPoint(1, 1)).position();
+        const int rowBefore = edit.cursorRect().top();
+        const int scrollBefore = edit.verticalScrollBar()->value();
+        f.type(QStringLiteral("z"));
+        QCoreApplication::processEvents();
+        QVERIFY(!edit.textCursor().block().text().contains(QChar::LineSeparator));
+        QCOMPARE(edit.cursorForPosition(QPoint(1, 1)).position(), topBefore);
+        QVERIFY2(qAbs(edit.cursorRect().top() - rowBefore) <= 1,
+            qPrintable(QStringLiteral("caret row %1, was %2")
+                           .arg(edit.cursorRect().top())
+                           .arg(rowBefore)));
+        // And the next key changes nothing of the view either.
+        f.type(QStringLiteral("z"));
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.cursorForPosition(QPoint(1, 1)).position(), topBefore);
+        QVERIFY2(qAbs(edit.cursorRect().top() - rowBefore) <= 1,
+            qPrintable(QStringLiteral("caret row %1, was %2")
+                           .arg(edit.cursorRect().top())
+                           .arg(rowBefore)));
+        QCOMPARE(edit.verticalScrollBar()->value(), scrollBefore);
+    }
+
     void scrollBarCountsEveryLine()
     {
         // A loaded file keeps several lines in a block; with word wrap off the scroll bar still
