@@ -1,5 +1,6 @@
 // Large files: the window shows the first part at once, the rest arrives in idle time, and
 // nothing the user or the program does can see or store a text cut short.
+#include "document/part_loader.h"
 #include "editor/redit.h"
 #include "platform/cp1251.h"
 #include "platform/status_bar.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 using testkit::Fixture;
 
@@ -395,7 +397,12 @@ private Q_SLOTS:
         edit.loadFromFile(path);
         edit.clearText();
         QVERIFY(!edit.isLoading());
-        QTest::qWait(50);
+        // Nothing is left to bring a later part in: the loader has no timer running.
+        const auto* loader = edit.findChild<PartLoader*>();
+        QVERIFY(loader != nullptr);
+        for (const QTimer* timer : loader->findChildren<QTimer*>())
+            QVERIFY(!timer->isActive());
+        QCoreApplication::processEvents();
         QCOMPARE(edit.toPlainText(), QString());
     }
 };
