@@ -5,9 +5,12 @@
 #include "document/file_forms.h"
 #include "document/line_chunks.h"
 #include "document/line_counter.h"
+#include "document/memory_fit.h"
 #include "document/part_loader.h"
 #include "document/text_in.h"
 
+#include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/printer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,6 +22,8 @@
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QWindow>
+#include <new>
+#include <sys/stat.h>
 
 namespace {
 // Lines at least this long keep their shaped glyphs between layouts.
@@ -67,6 +72,10 @@ REdit::REdit(QWidget* parent)
     connect(m_loader, &PartLoader::chunkedLine, this, &REdit::showChunkedLineWrapped);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &REdit::updateCaretBlink);
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
+    connect(m_loader, &PartLoader::failed, this, [this] {
+        loseText();
+        platform::showErrorBox(loadFailure());
+    });
     connect(m_loader, &PartLoader::finished, this, [this] {
         m_lines->countWhenIdle();
         Q_EMIT loadingFinished();
@@ -149,20 +158,55 @@ void REdit::onPartAppended(int start, bool longPart)
 
 bool REdit::isLoading() const { return m_loader->isLoading(); }
 
-void REdit::finishLoading() const { m_loader->finish(); }
+void REdit::finishLoading() const
+{
+    if (m_loader->finish())
+        return;
+    // The text is what the loading fills in: emptying it is part of the loading's end.
+    const_cast<REdit*>(this)->loseText();
+    throw platform::PlatformError(loadFailure());
+}
+
+void REdit::loseText()
+{
+    m_loader->stop();
+    m_codePage = platform::CodePage::Windows1251;
+    setTextQuietly(QString());
+    Q_EMIT textLost();
+}
+
+QString REdit::loadFailure() const { return memoryfit::outOfMemoryLoading(m_loadingPath); }
 
 void REdit::loadFromFile(const QString& path)
 {
-    fileforms::DocumentFile file = fileforms::readDocumentFile(path);
-    m_loader->stop();
-    m_codePage = platform::CodePage::Windows1251;
-    if (file.richText) {
-        setTextQuietly(*file.richText);
-        return;
+    // What cannot fit is said before it is read, and again from its bytes before they become text.
+    struct stat status {
+    };
+    if (::stat(platform::nativePath(path).constData(), &status) == 0)
+        memoryfit::checkFileSize(path, qint64(status.st_size));
+    fileforms::DocumentFile file;
+    try {
+        file = fileforms::readDocumentFile(path);
+        if (!file.richText)
+            memoryfit::checkFileText(path, file.bytes);
+    } catch (const std::bad_alloc&) {
+        throw platform::PlatformError(memoryfit::outOfMemoryLoading(path));
     }
-    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes));
-    m_codePage = first.codePage;
-    setTextQuietly(first.text, first.packed);
+    m_loader->stop();
+    m_loadingPath = path;
+    try {
+        if (file.richText) {
+            m_codePage = platform::CodePage::Windows1251;
+            setTextQuietly(*file.richText);
+            return;
+        }
+        const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes));
+        setTextQuietly(first.text, first.packed);
+        m_codePage = first.codePage;
+    } catch (const std::bad_alloc&) {
+        loseText();
+        throw platform::PlatformError(loadFailure());
+    }
     m_loader->run();
 }
 

@@ -8,6 +8,7 @@
 #include "window/main_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -217,6 +218,38 @@ private Q_SLOTS:
                            .arg(edit.cursorRect().top())
                            .arg(rowBefore)));
         QCOMPARE(edit.verticalScrollBar()->value(), scrollBefore);
+    }
+
+    void fileTooLargeIsRefusedBeforeReading()
+    {
+        // A file of more characters than a document can hold (a sparse one: nothing is read) is
+        // refused with the usual error box: at the start the document is the empty NoName one,
+        // from Open the document stays as it was.
+        Fixture f;
+        const QString huge = f.path(QStringLiteral("huge.txt"));
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(7) << 30));
+        file.close();
+        const QString expected
+            = QStringLiteral("Файл %1 слишком велик: в нем не меньше ").arg(huge);
+        TForm1& form = f.start({ huge });
+        QCOMPARE(f.dialogs.errors().size(), 1);
+        QVERIFY2(f.dialogs.errors().constFirst().startsWith(expected),
+            qPrintable(f.dialogs.errors().constFirst()));
+        QCOMPARE(FName, QStringLiteral("NoName"));
+        QCOMPARE(f.text(), QString());
+        const QString small = f.write(QStringLiteral("small.txt"), "kept");
+        f.dialogs.files.push_back(small);
+        f.key(Qt::Key_O, Qt::ControlModifier);
+        f.dialogs.files.push_back(huge);
+        f.key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f.dialogs.errors().size(), 2);
+        QVERIFY(f.dialogs.errors().constLast().startsWith(expected));
+        QCOMPARE(f.text(), QStringLiteral("kept"));
+        QCOMPARE(FName, small);
+        QCOMPARE(Changed, quint8(0));
+        QVERIFY(form.isVisible());
     }
 
     void scrollBarCountsEveryLine()
