@@ -6,6 +6,7 @@
 #include "platform/file_names.h"
 
 #include <QApplication>
+#include <new>
 
 namespace platform {
 
@@ -14,6 +15,13 @@ PlatformError::PlatformError(const QString& message)
     , m_message(message)
 {
 }
+
+ShownError::ShownError()
+    : PlatformError(QString())
+{
+}
+
+QString outOfMemory() { return QStringLiteral("Недостаточно памяти: действие не выполнено"); }
 
 // The path as the user reads it: a name that is not UTF-8 shows its Windows-1251 characters.
 QString cannotOpenFile(const QString& path)
@@ -42,8 +50,11 @@ bool runHandler(
     try {
         handler();
         return true;
+    } catch (const ShownError&) {
     } catch (const PlatformError& error) {
         report(error.message());
+    } catch (const std::bad_alloc&) {
+        report(outOfMemory());
     } catch (const std::exception& error) {
         report(QString::fromLocal8Bit(error.what()));
     }
