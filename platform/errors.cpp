@@ -16,11 +16,6 @@ PlatformError::PlatformError(const QString& message)
 {
 }
 
-ShownError::ShownError()
-    : PlatformError(QString())
-{
-}
-
 QString outOfMemory() { return QStringLiteral("Недостаточно памяти: действие не выполнено"); }
 
 // The path as the user reads it: a name that is not UTF-8 shows its Windows-1251 characters.
@@ -50,7 +45,6 @@ bool runHandler(
     try {
         handler();
         return true;
-    } catch (const ShownError&) {
     } catch (const PlatformError& error) {
         report(error.message());
     } catch (const std::bad_alloc&) {

@@ -20,13 +20,6 @@ private:
     QString m_message;
 };
 
-// A failure whose error box was shown already: a handler it ends reports nothing more.
-class ShownError : public PlatformError
-{
-public:
-    ShownError();
-};
-
 // The error of a handler that ran out of memory.
 QString outOfMemory();
 
