@@ -1,6 +1,7 @@
 // The program's entry: the application object, the two windows and the message loop.
 #include "app/startup.h"
 
+#include "app/usage.h"
 #include "help/help_window.h"
 #include "platform/application.h"
 #include "platform/desktop_services.h"
@@ -13,6 +14,9 @@
 #include <QLocale>
 #include <QSessionManager>
 #include <QTranslator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <malloc.h>
 
 namespace {
@@ -41,6 +45,19 @@ void chooseHeadlessPlatform(const QStringList& arguments)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Prints the text on standard output; a text that could not be written whole (a full disk, a
+// closed pipe) is an error, as in other programs.
+int printUsage(const QByteArray& text)
+{
+    const bool written
+        = std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size())
+        && std::fflush(stdout) == 0;
+    if (written)
+        return 0;
+    std::fprintf(stderr, "tarv: %s\n", std::strerror(errno));
+    return 1;
+}
+
 }
 
 int runTarv(int argc, char* argv[])
@@ -53,12 +70,15 @@ int runTarv(int argc, char* argv[])
     // The words of the command line are the program's alone: Qt is given none of them, so that
     // a file named like one of its options ("-reverse", "-style") is opened, not obeyed.
     const QStringList arguments = programArguments(argc, argv);
+    // "--help" and "--version" are answered before anything else: no display, no settings.
+    if (const std::optional<QByteArray> usage = usageText(arguments))
+        return printUsage(*usage);
     chooseHeadlessPlatform(arguments);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("tarv"));
     // Desktops match the windows to the installed desktop entry and its icon by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("tarv"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARV_APP_ID));
     QApplication::setWindowIcon(programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     const QString platformName = QGuiApplication::platformName();

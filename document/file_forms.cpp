@@ -25,16 +25,17 @@ namespace {
     }
 
     // Names the first character that the code page cannot hold, and its line: for Windows-1251
-    // any beyond its 256, for UTF-8 only half a surrogate pair (from a broken paste).
+    // any beyond its 256 (and so for the other single-byte pages), for UTF-8 and UTF-16 only half a surrogate pair (from a broken paste).
     QString unencodableMessage(
         QStringView text, qsizetype bad, qsizetype line, const QString& path, CodePage codePage)
     {
         const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
             ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
             : text.at(bad).unicode();
-        const QString advice = codePage == CodePage::Windows1251
-            ? QStringLiteral("; сохраните текст как RTF-файл.")
-            : QStringLiteral("; удалите этот символ.");
+        const bool unicode = codePage == CodePage::Utf8 || codePage == CodePage::Utf8WithBom
+            || codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be;
+        const QString advice = unicode ? QStringLiteral("; удалите этот символ.")
+                                       : QStringLiteral("; сохраните текст как RTF-файл.");
         return QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке %4. "
                               "Файл %5 не записан")
                    .arg(QString::fromUcs4(&code, 1),
@@ -50,24 +51,26 @@ namespace {
     QByteArray encodeDocument(const QTextDocument& document, CodePage codePage, const QString& path)
     {
         QByteArray bytes;
-        // Room for the most the text can take (a break two bytes, a character three in UTF-8):
-        // growing would copy the bytes, and room never written takes no memory.
-        const qsizetype most = codePage == CodePage::Windows1251 ? 2 : 3;
+        // Room for the most the text can take (a break two bytes in a single-byte page, a
+        // character three in UTF-8, a break four in UTF-16): growing would copy the bytes, and
+        // room never written takes no memory.
+        const qsizetype most = codePage == CodePage::Utf8 || codePage == CodePage::Utf8WithBom ? 3
+            : codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be                   ? 4
+                                                                                               : 2;
         bytes.reserve(document.characterCount() * most + 3);
-        if (codePage == CodePage::Utf8WithBom)
-            bytes.append("\xEF\xBB\xBF");
-        const CodePage pieceCodePage
-            = codePage == CodePage::Windows1251 ? codePage : CodePage::Utf8;
+        // The byte-order mark once, first; the runs without it.
+        bytes.append(platform::encodeText(QStringView(), codePage, nullptr));
+        const QByteArray lineBreakBytes = platform::encodeText(u"\r\n", codePage, nullptr, false);
         qsizetype line = 1;
         const auto text = [&](QStringView run) {
             qsizetype bad = -1;
-            const QByteArray encoded = platform::encodeText(run, pieceCodePage, &bad);
+            const QByteArray encoded = platform::encodeText(run, codePage, &bad, false);
             if (bad >= 0)
                 throw platform::PlatformError(unencodableMessage(run, bad, line, path, codePage));
             bytes.append(encoded);
         };
         const auto lineBreak = [&] {
-            bytes.append("\r\n", 2);
+            bytes.append(lineBreakBytes);
             ++line;
         };
         const linechunks::SoftBreaks softBreaks(document);
@@ -85,22 +88,26 @@ TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing)
 {
 }
 
-TextDecoder TextDecoder::deciding(QByteArrayView fileStart, std::optional<TextPacking> packing)
+TextDecoder TextDecoder::deciding(QByteArrayView bytes, std::optional<TextPacking> packing)
 {
-    const bool marked
-        = platform::detectCodePage(fileStart.first(qMin<qsizetype>(3, fileStart.size())))
-        == CodePage::Utf8WithBom;
-    TextDecoder decoder(marked ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
-    decoder.m_codePage = marked ? CodePage::Utf8WithBom : CodePage::Windows1251;
-    decoder.m_guess = marked ? Guess::Utf8SoFar : Guess::AsciiSoFar;
-    decoder.m_markLeft = marked ? 3 : 0;
+    const std::optional<CodePage> marked = platform::markedCodePage(bytes);
+    if (marked && *marked != CodePage::Utf8WithBom) // UTF-16: valid or not, decided at once
+        return TextDecoder(platform::detectCodePage(bytes), packing);
+    const bool utf8Mark = marked.has_value();
+    TextDecoder decoder(utf8Mark ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
+    decoder.m_codePage = utf8Mark ? CodePage::Utf8WithBom : CodePage::Windows1251;
+    decoder.m_guess = utf8Mark ? Guess::Utf8SoFar : Guess::AsciiSoFar;
+    decoder.m_markLeft = utf8Mark ? 3 : 0;
+    // What the file is when it turns out not to be UTF-8, as platform::detectCodePage says: a
+    // file with the mark is Windows-1251, another is judged from its first bytes beyond ASCII.
+    decoder.m_fallback = utf8Mark ? CodePage::Windows1251 : platform::judgeSingleByte(bytes);
     return decoder;
 }
 
-void TextDecoder::decideWindows1251()
+void TextDecoder::decideFallback()
 {
     m_guess = Guess::Decided;
-    m_codePage = CodePage::Windows1251;
+    m_codePage = m_fallback;
     m_decoder = platform::PartDecoder(m_codePage);
 }
 
@@ -109,8 +116,8 @@ QString TextDecoder::decode(QByteArrayView part)
     m_readAgain = false;
     if (m_guess == Guess::Decided)
         return textIn(m_decoder.decode(part), m_packing);
-    // Decoded as UTF-8, which validates the part on the way (ASCII decodes the same in either
-    // code page). A sequence still cut after a part is cut at the file's end: parts end after a
+    // Decoded as UTF-8, which validates the part on the way (ASCII decodes the same in every
+    // code page but UTF-16). A sequence still cut after a part is cut at the file's end: parts end after a
     // line feed, which no sequence holds.
     const qsizetype mark = qMin(m_markLeft, part.size());
     m_markLeft -= mark;
@@ -118,7 +125,7 @@ QString TextDecoder::decode(QByteArrayView part)
     if (m_decoder.sawInvalid() || m_decoder.pendingBytes() > 0) {
         // Text shown as UTF-8 is never followed by text in another code page.
         const bool shownAsUtf8 = m_guess == Guess::Utf8SoFar;
-        decideWindows1251();
+        decideFallback();
         if (shownAsUtf8) {
             m_readAgain = true;
             return QString();

@@ -33,30 +33,33 @@ public:
     // without a pass over all of them before the first part shows. Its parts must end after a
     // line feed or at the file's end, never inside a UTF-8 sequence: each part is then valid
     // UTF-8 exactly when the whole file is, and the rule of platform::detectCodePage holds.
-    // fileStart: the file's first bytes, for the byte-order mark.
-    static TextDecoder deciding(QByteArrayView fileStart, std::optional<TextPacking> packing);
+    // bytes: the whole file, for its byte-order mark (a UTF-16 file is decided from all of it,
+    // in one pass) and for the single-byte page that it is in if it is not UTF-8 (judged from
+    // its first bytes beyond ASCII).
+    static TextDecoder deciding(QByteArrayView bytes, std::optional<TextPacking> packing);
 
     QString decode(QByteArrayView part);
     // The code page of the text decoded so far; final once the file's last part is decoded.
     CodePage codePage() const { return m_codePage; }
-    // The last part showed that a file decoded as UTF-8 so far is not UTF-8: it is Windows-1251
-    // from its first byte, decode() returned nothing for that part, and the file up to the end
+    // The last part showed that a file decoded as UTF-8 so far is not UTF-8: it is in its
+    // single-byte code page from its first byte, decode() returned nothing for that part, and the file up to the end
     // of it is to be decoded again, as a whole.
     bool readAgain() const { return m_readAgain; }
 
 private:
     enum class Guess {
         Decided, // the code page is final
-        AsciiSoFar, // Windows-1251 unless a later part holds a UTF-8 sequence
+        AsciiSoFar, // the fallback page unless a later part holds a UTF-8 sequence
         Utf8SoFar, // UTF-8 unless a later part is not valid UTF-8
     };
-    void decideWindows1251();
+    void decideFallback();
 
     platform::PartDecoder m_decoder;
     CodePage m_codePage;
     std::optional<TextPacking> m_packing;
     Guess m_guess = Guess::Decided;
     qsizetype m_markLeft = 0; // bytes of the byte-order mark not yet seen in a part
+    CodePage m_fallback = CodePage::Windows1251; // the code page of a file that is not UTF-8
     bool m_readAgain = false;
 };
 

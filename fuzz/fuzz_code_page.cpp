@@ -1,31 +1,59 @@
-// Fuzzes the code-page rule and its codec: whatever code page a file's bytes read as, decoding
-// them (whole, and in parts cut anywhere) and encoding the text gives back the same bytes; and
-// Qt's decoder, which checks a large file as it loads, agrees with the validator.
+// Fuzzes the code-page rule and its codecs: whatever code page a file's bytes read as, decoding
+// them (whole, and in parts cut anywhere) and encoding the text gives back the same bytes; every
+// single-byte page, and UTF-8 and UTF-16 wherever the bytes are valid in them, does the same for
+// any bytes (a reread in a code page the user picks); and Qt's decoder, which checks a large
+// file as it loads, agrees with the validator.
 #include "platform/code_page.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+// The bytes read in the code page, whole and in parts of partSize, give the same text; it
+// encodes back to the bytes where the code page can hold them at all.
+void roundTrip(QByteArrayView bytes, platform::CodePage codePage, qsizetype partSize, bool valid)
 {
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const platform::CodePage codePage = platform::detectCodePage(bytes);
     platform::PartDecoder decoder(codePage);
     const QString text = decoder.decode(bytes);
-    if (decoder.sawInvalid() || decoder.pendingBytes() != 0)
-        std::abort();
-    qsizetype bad = 0;
-    if (platform::encodeText(text, codePage, &bad) != bytes || bad != -1)
-        std::abort();
-    // Parts of a size taken from the first byte.
-    const qsizetype partSize = size > 0 ? 1 + data[0] % 7 : 1;
     platform::PartDecoder inParts(codePage);
     QString joined;
     for (qsizetype at = 0; at < bytes.size(); at += partSize)
         joined += inParts.decode(bytes.sliced(at, qMin(partSize, bytes.size() - at)));
     if (joined != text)
         std::abort();
-    platform::PartDecoder strict(platform::CodePage::Utf8);
+    if (!valid)
+        return;
+    if (decoder.sawInvalid() || decoder.pendingBytes() != 0)
+        std::abort();
+    qsizetype bad = 0;
+    if (platform::encodeText(text, codePage, &bad) != bytes || bad != -1)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using platform::CodePage;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Parts of a size taken from the first byte.
+    const qsizetype partSize = size > 0 ? 1 + data[0] % 7 : 1;
+    const CodePage detected = platform::detectCodePage(bytes);
+    roundTrip(bytes, detected, partSize, true);
+    for (const CodePage codePage : platform::allCodePages()) {
+        const qsizetype mark = platform::markSize(codePage);
+        const bool marked = platform::markedCodePage(bytes) == codePage;
+        bool valid = mark == 0 && codePage != CodePage::Utf8;
+        if (codePage == CodePage::Utf8)
+            valid = platform::isValidUtf8(bytes) && !bytes.startsWith("\xEF\xBB\xBF");
+        else if (codePage == CodePage::Utf8WithBom)
+            valid = marked && platform::isValidUtf8(bytes.sliced(mark));
+        else if (mark > 0)
+            valid = marked && platform::isValidUtf16(bytes.sliced(mark), codePage);
+        roundTrip(bytes, codePage, partSize, valid);
+    }
+    platform::PartDecoder strict(CodePage::Utf8);
     strict.decode(bytes);
     if ((strict.sawInvalid() || strict.pendingBytes() > 0) == platform::isValidUtf8(bytes))
         std::abort();

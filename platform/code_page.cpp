@@ -1,9 +1,12 @@
 // Code-page detection, the part-by-part decoder and the encoder of plain-text files.
 #include "platform/code_page.h"
 
+#include "platform/code_page_tables.h"
 #include "platform/cp1251.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -103,6 +106,186 @@ namespace {
         return out - start;
     }
 
+    namespace tables = codepagetables;
+
+    // The characters of a single-byte page's bytes 0x80 to 0xFF (not Windows-1251's: cp1251.cpp).
+    const std::array<char16_t, 128>& highChars(CodePage codePage)
+    {
+        switch (codePage) {
+        case CodePage::Koi8R:
+            return tables::kKoi8RHigh;
+        case CodePage::Cp866:
+            return tables::kCp866High;
+        case CodePage::Iso88595:
+            return tables::kIso88595High;
+        default:
+            break;
+        }
+        return tables::kMacCyrillicHigh;
+    }
+
+    bool isSingleByte(CodePage codePage)
+    {
+        return codePage == CodePage::Windows1251 || codePage == CodePage::Koi8R
+            || codePage == CodePage::Cp866 || codePage == CodePage::Iso88595
+            || codePage == CodePage::MacCyrillic;
+    }
+
+    bool isUtf16(CodePage codePage)
+    {
+        return codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be;
+    }
+
+    // The byte of each character of a single-byte page (other than Windows-1251) below U+2600,
+    // where all of theirs lie; 0 where the page has none (U+0000 is ASCII's, taken apart).
+    struct ReverseTable {
+        std::array<unsigned char, 0x2600> byteOf {};
+        explicit ReverseTable(const std::array<char16_t, 128>& high)
+        {
+            for (int b = 1; b < 0x80; ++b)
+                byteOf[size_t(b)] = static_cast<unsigned char>(b);
+            for (int i = 0; i < 0x80; ++i)
+                byteOf[high[size_t(i)]] = static_cast<unsigned char>(0x80 + i);
+        }
+    };
+
+    const ReverseTable& reverseTable(CodePage codePage)
+    {
+        static const ReverseTable koi8r(tables::kKoi8RHigh);
+        static const ReverseTable cp866(tables::kCp866High);
+        static const ReverseTable iso(tables::kIso88595High);
+        static const ReverseTable mac(tables::kMacCyrillicHigh);
+        switch (codePage) {
+        case CodePage::Koi8R:
+            return koi8r;
+        case CodePage::Cp866:
+            return cp866;
+        case CodePage::Iso88595:
+            return iso;
+        default:
+            break;
+        }
+        return mac;
+    }
+
+    QString decodeSingleByte(QByteArrayView bytes, const std::array<char16_t, 128>& high)
+    {
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            *out++ = b < 0x80 ? char16_t(b) : high[b - 0x80];
+        }
+        return text;
+    }
+
+    QByteArray encodeSingleByte(QStringView text, CodePage codePage, qsizetype* firstBad)
+    {
+        const ReverseTable& reverse = reverseTable(codePage);
+        QByteArray bytes(text.size(), Qt::Uninitialized);
+        char* out = bytes.data();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            const unsigned char b = c < 0x2600 ? reverse.byteOf[c] : 0;
+            if (b == 0 && c != 0) {
+                if (firstBad)
+                    *firstBad = i;
+                return QByteArray();
+            }
+            *out++ = char(b);
+        }
+        if (firstBad)
+            *firstBad = -1;
+        return bytes;
+    }
+
+    // The index of the first lone surrogate (half a character), or -1.
+    qsizetype firstLoneSurrogate(QStringView text)
+    {
+        const char16_t* const begin = text.utf16();
+        const char16_t* const end = begin + text.size();
+        for (const char16_t* c = begin; c < end; ++c) {
+            if ((*c & 0xF800) != 0xD800)
+                continue;
+            if ((*c & 0xFC00) == 0xD800 && c + 1 < end && (c[1] & 0xFC00) == 0xDC00) {
+                ++c;
+                continue;
+            }
+            return c - begin;
+        }
+        return -1;
+    }
+
+    char16_t unitAt(const unsigned char* p, bool bigEndian)
+    {
+        return bigEndian ? char16_t((p[0] << 8) | p[1]) : char16_t(p[0] | (p[1] << 8));
+    }
+
+    // How Russian the bytes look in a single-byte page: the log-likelihood, under the model, of
+    // every character pair that holds a byte beyond ASCII (pairs of ASCII read alike in all of
+    // them), and of the case of each Cyrillic letter such a byte gives.
+    double russianScore(QByteArrayView bytes, int page)
+    {
+        const auto& symbols = tables::kSymbols[size_t(page)];
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const unsigned char* const end = p + bytes.size();
+        double score = 0;
+        unsigned char previous = tables::kLetters; // as after a blank
+        bool previousHigh = false;
+        for (; p < end; ++p) {
+            const unsigned char symbol = symbols[*p];
+            const bool high = *p >= 0x80;
+            const int kind = symbol & ~tables::kCapital;
+            if (high || previousHigh) {
+                score += tables::kPairLog[size_t(previous & ~tables::kCapital)][size_t(kind)];
+                if (high && kind < tables::kLetters) {
+                    const int state = (previous & ~tables::kCapital) >= tables::kLetters ? 0
+                        : (previous & tables::kCapital)                                  ? 2
+                                                                                         : 1;
+                    score += tables::kCaseLog[size_t(state)][(symbol & tables::kCapital) ? 1 : 0];
+                }
+            }
+            previous = symbol;
+            previousHigh = high;
+        }
+        return score;
+    }
+
+    // Whether the bytes beyond ASCII stand almost all in well-formed UTF-8 sequences: UTF-8 with
+    // a flaw (a cut file, one stray byte), which no single-byte page reads as text.
+    bool mostlyUtf8(QByteArrayView bytes)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const unsigned char* const end = p + bytes.size();
+        qsizetype high = 0, inSequences = 0;
+        while (p < end) {
+            if (*p < 0x80) {
+                ++p;
+                continue;
+            }
+            const qsizetype length = sequenceLength(*p);
+            bool whole = length > 1 && end - p >= length && secondByteFits(*p, p[1]);
+            for (qsizetype i = 2; whole && i < length; ++i)
+                whole = isContinuation(p[i]);
+            const qsizetype taken = whole ? length : 1;
+            high += taken;
+            inSequences += whole ? length : 0;
+            p += taken;
+        }
+        return inSequences * 10 >= high * 9;
+    }
+
+    // How much more likely (in natural log units) another page must make the text than
+    // Windows-1251 before the text is read in it: less is not clear enough.
+    constexpr double kMargin = 8.0;
+    // The least score for each byte beyond ASCII that a page must reach to read as Russian text:
+    // real text scores about -2.5 (-3.8 in the worst of the test texts), bytes that are not
+    // Russian text in any of the pages -8 and below.
+    constexpr double kLeastPerByte = -6.0;
+    // The least number of different bytes beyond ASCII that a text must hold before another page
+    // than Windows-1251 is considered: a few words of Russian hold more.
+    constexpr int kLeastDistinctLetters = 6;
+
 } // namespace
 
 bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
@@ -137,12 +320,108 @@ bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
     return true;
 }
 
-CodePage detectCodePage(QByteArrayView bytes)
+const QList<CodePage>& allCodePages()
+{
+    static const QList<CodePage> all { CodePage::Windows1251, CodePage::Koi8R, CodePage::Cp866,
+        CodePage::Iso88595, CodePage::MacCyrillic, CodePage::Utf8, CodePage::Utf8WithBom,
+        CodePage::Utf16Le, CodePage::Utf16Be };
+    return all;
+}
+
+std::optional<CodePage> markedCodePage(QByteArrayView bytes)
 {
     if (startsWithBom(bytes))
-        return isValidUtf8(bytes.sliced(3)) ? CodePage::Utf8WithBom : CodePage::Windows1251;
+        return CodePage::Utf8WithBom;
+    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
+        return CodePage::Utf16Le;
+    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)
+        return CodePage::Utf16Be;
+    return std::nullopt;
+}
+
+qsizetype markSize(CodePage codePage)
+{
+    if (codePage == CodePage::Utf8WithBom)
+        return 3;
+    return isUtf16(codePage) ? 2 : 0;
+}
+
+bool isValidUtf16(QByteArrayView bytes, CodePage codePage)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    const bool bigEndian = codePage == CodePage::Utf16Be;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    // The byte that holds a unit's high bits: a surrogate's is D8 to DF.
+    const int highByte = bigEndian ? 0 : 1;
+    while (p < end) {
+        if ((p[highByte] & 0xF8) != 0xD8) {
+            p += 2;
+            continue;
+        }
+        if ((p[highByte] & 0xFC) != 0xD8 || end - p < 4 || (p[2 + highByte] & 0xFC) != 0xDC)
+            return false; // a low surrogate first, or a high one without its low one
+        p += 4;
+    }
+    return true;
+}
+
+CodePage judgeSingleByte(QByteArrayView bytes)
+{
+    qsizetype first = 0;
+    while (first < bytes.size() && uchar(bytes[first]) < 0x80)
+        ++first;
+    if (first == bytes.size())
+        return CodePage::Windows1251;
+    // From the start of the line that holds the first byte beyond ASCII: its first letters tell
+    // where capitals stand.
+    qsizetype from = first;
+    while (from > 0 && first - from < 256 && bytes[from - 1] != '\n')
+        --from;
+    const QByteArrayView judged = bytes.sliced(from, qMin(kJudgedBytes, bytes.size() - from));
+    if (mostlyUtf8(judged))
+        return CodePage::Windows1251;
+    // Too little to tell: a few letters repeated ("жжжж", a line of one sign) score alike in
+    // every page, and a long run of them would outweigh the margin.
+    bool seen[128] = {};
+    int distinct = 0;
+    for (const char c : judged) {
+        if (c < 0 && !seen[uchar(c) - 0x80]) {
+            seen[uchar(c) - 0x80] = true;
+            ++distinct;
+        }
+    }
+    if (distinct < kLeastDistinctLetters)
+        return CodePage::Windows1251;
+    static constexpr CodePage kPages[] = { CodePage::Windows1251, CodePage::Koi8R, CodePage::Cp866,
+        CodePage::Iso88595, CodePage::MacCyrillic };
+    const double windows1251 = russianScore(judged, 0);
+    const auto high = std::count_if(judged.begin(), judged.end(), [](char c) { return c < 0; });
+    CodePage best = CodePage::Windows1251;
+    double bestScore = qMax(windows1251 + kMargin, kLeastPerByte * double(high));
+    for (int page = 1; page < codepagetables::kSingleBytePages; ++page) {
+        const double score = russianScore(judged, page);
+        if (score > bestScore) {
+            best = kPages[page];
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+CodePage detectCodePage(QByteArrayView bytes)
+{
+    if (const std::optional<CodePage> marked = markedCodePage(bytes)) {
+        const QByteArrayView rest = bytes.sliced(markSize(*marked));
+        const bool valid
+            = *marked == CodePage::Utf8WithBom ? isValidUtf8(rest) : isValidUtf16(rest, *marked);
+        return valid ? *marked : CodePage::Windows1251;
+    }
     bool multiByte = false;
-    return isValidUtf8(bytes, &multiByte) && multiByte ? CodePage::Utf8 : CodePage::Windows1251;
+    if (isValidUtf8(bytes, &multiByte) && multiByte)
+        return CodePage::Utf8;
+    return judgeSingleByte(bytes);
 }
 
 QString codePageName(CodePage codePage)
@@ -152,6 +431,18 @@ QString codePageName(CodePage codePage)
         return QStringLiteral("UTF-8");
     case CodePage::Utf8WithBom:
         return QStringLiteral("UTF-8 с BOM");
+    case CodePage::Koi8R:
+        return QStringLiteral("KOI8-R");
+    case CodePage::Cp866:
+        return QStringLiteral("CP866");
+    case CodePage::Iso88595:
+        return QStringLiteral("ISO-8859-5");
+    case CodePage::MacCyrillic:
+        return QStringLiteral("Mac Cyrillic");
+    case CodePage::Utf16Le:
+        return QStringLiteral("UTF-16 LE");
+    case CodePage::Utf16Be:
+        return QStringLiteral("UTF-16 BE");
     case CodePage::Windows1251:
         break;
     }
@@ -165,6 +456,18 @@ QByteArray codePageKey(CodePage codePage)
         return "utf-8";
     case CodePage::Utf8WithBom:
         return "utf-8-bom";
+    case CodePage::Koi8R:
+        return "koi8-r";
+    case CodePage::Cp866:
+        return "cp866";
+    case CodePage::Iso88595:
+        return "iso-8859-5";
+    case CodePage::MacCyrillic:
+        return "mac-cyrillic";
+    case CodePage::Utf16Le:
+        return "utf-16le";
+    case CodePage::Utf16Be:
+        return "utf-16be";
     case CodePage::Windows1251:
         break;
     }
@@ -173,8 +476,7 @@ QByteArray codePageKey(CodePage codePage)
 
 CodePage codePageFromKey(QByteArrayView key, bool* ok)
 {
-    for (const CodePage codePage :
-        { CodePage::Windows1251, CodePage::Utf8, CodePage::Utf8WithBom }) {
+    for (const CodePage codePage : allCodePages()) {
         if (key == codePageKey(codePage)) {
             if (ok)
                 *ok = true;
@@ -207,7 +509,7 @@ QString PartDecoder::fromUtf8(QByteArrayView bytes)
 
 PartDecoder::PartDecoder(CodePage codePage)
     : m_codePage(codePage)
-    , m_skip(codePage == CodePage::Utf8WithBom ? 3 : 0)
+    , m_skip(markSize(codePage))
 {
 }
 
@@ -215,9 +517,42 @@ QString PartDecoder::decode(QByteArrayView part)
 {
     if (m_codePage == CodePage::Windows1251)
         return decodeCp1251(part); // one byte is one character: no part ever cuts one
+    if (isSingleByte(m_codePage))
+        return decodeSingleByte(part, highChars(m_codePage));
     const qsizetype skip = qMin(m_skip, part.size());
     m_skip -= skip;
     part = part.sliced(skip);
+    return isUtf16(m_codePage) ? decodeUtf16(part) : decodeUtf8(part);
+}
+
+QString PartDecoder::decodeUtf16(QByteArrayView part)
+{
+    // The bytes cut by the last part's end come first; a part's last unit waits for the next
+    // part when it is half a byte pair or a high surrogate, whose low one may follow there.
+    QByteArray joined;
+    if (m_carrySize > 0) {
+        joined = QByteArray(reinterpret_cast<const char*>(m_carry), m_carrySize) + part;
+        part = joined;
+    }
+    qsizetype keep = part.size() % 2;
+    const bool bigEndian = m_codePage == CodePage::Utf16Be;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+    if (part.size() - keep >= 2
+        && QChar::isHighSurrogate(unitAt(bytes + part.size() - keep - 2, bigEndian)))
+        keep += 2;
+    if (keep > 0)
+        std::memcpy(m_carry, part.data() + part.size() - keep, size_t(keep));
+    m_carrySize = keep;
+    const qsizetype units = (part.size() - keep) / 2;
+    QString text(units, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = unitAt(bytes + 2 * i, bigEndian);
+    return text;
+}
+
+QString PartDecoder::decodeUtf8(QByteArrayView part)
+{
     QString head; // a sequence cut by the previous part's end, now whole
     if (m_carrySize > 0) {
         const qsizetype need = sequenceLength(m_carry[0]) - m_carrySize;
@@ -249,30 +584,40 @@ QString PartDecoder::decode(QByteArrayView part)
     return head.isEmpty() ? body : head + body;
 }
 
-QByteArray encodeText(QStringView text, CodePage codePage, qsizetype* firstBad)
+QByteArray encodeText(QStringView text, CodePage codePage, qsizetype* firstBad, bool withMark)
 {
     if (codePage == CodePage::Windows1251)
         return encodeCp1251(text, firstBad);
-    // Every character has a UTF-8 form; a lone surrogate (half a character, pasted from a broken
-    // source) has none, and is reported rather than written as a "?".
-    const char16_t* const begin = text.utf16();
-    const char16_t* const end = begin + text.size();
-    for (const char16_t* c = begin; c < end; ++c) {
-        if ((*c & 0xF800) != 0xD800)
-            continue;
-        if ((*c & 0xFC00) == 0xD800 && c + 1 < end && (c[1] & 0xFC00) == 0xDC00) {
-            ++c;
-            continue;
-        }
-        if (firstBad)
-            *firstBad = c - begin;
-        return QByteArray();
-    }
+    if (isSingleByte(codePage))
+        return encodeSingleByte(text, codePage, firstBad);
+    // Every character has a UTF-8 and a UTF-16 form; a lone surrogate (half a character, pasted
+    // from a broken source) has none, and is reported rather than written as a "?".
+    const qsizetype bad = firstLoneSurrogate(text);
     if (firstBad)
-        *firstBad = -1;
-    if (codePage == CodePage::Utf8)
-        return text.toUtf8();
-    return text.toUtf8().prepend(reinterpret_cast<const char*>(kBom), 3);
+        *firstBad = bad;
+    if (bad >= 0)
+        return QByteArray();
+    QByteArray bytes;
+    if (isUtf16(codePage)) {
+        const bool bigEndian = codePage == CodePage::Utf16Be;
+        bytes.reserve(2 * text.size() + 2);
+        if (withMark)
+            bytes.append(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
+        const qsizetype start = bytes.size();
+        bytes.resize(start + 2 * text.size());
+        auto* out = reinterpret_cast<unsigned char*>(bytes.data() + start);
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            out[bigEndian ? 0 : 1] = static_cast<unsigned char>(unit >> 8);
+            out[bigEndian ? 1 : 0] = static_cast<unsigned char>(unit & 0xFF);
+            out += 2;
+        }
+        return bytes;
+    }
+    bytes = text.toUtf8();
+    if (codePage == CodePage::Utf8WithBom && withMark)
+        bytes.prepend(reinterpret_cast<const char*>(kBom), 3);
+    return bytes;
 }
 
 } // namespace platform

@@ -3,42 +3,75 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace platform {
 
 // A plain-text document's code page: decided once, when its file is read, and kept for saving it
-// back. New documents are Windows-1251.
+// back (or changed by the user). New documents are Windows-1251.
 enum class CodePage {
     Windows1251, // one byte a character, every byte value kept
     Utf8, // UTF-8 without a byte-order mark
     Utf8WithBom, // UTF-8 after the byte-order mark EF BB BF
+    Koi8R, // the single-byte pages below keep every byte value too
+    Cp866,
+    Iso88595,
+    MacCyrillic,
+    Utf16Le, // UTF-16 after the byte-order mark FF FE
+    Utf16Be, // UTF-16 after the byte-order mark FE FF
 };
+
+// Every code page, in the order a user is offered them.
+const QList<CodePage>& allCodePages();
 
 // Well-formed UTF-8 as the Unicode standard defines it: no overlong form, no surrogate, nothing
 // above U+10FFFF, no sequence cut short (also not at the very end). multiByte, when given, tells
 // whether a sequence of more than one byte was seen.
 bool isValidUtf8(QByteArrayView bytes, bool* multiByte = nullptr);
 
-// The code page a plain-text file's bytes read as, from all of them: UTF-8 with its byte-order
-// mark when they start with EF BB BF and the rest is valid UTF-8; UTF-8 when all of them are
-// valid UTF-8 and hold at least one multi-byte sequence; Windows-1251 otherwise (ASCII only, any
-// invalid byte anywhere, a sequence cut at the end, a byte-order mark followed by invalid bytes).
-// Either way every byte survives a load and a save: a file is only read as UTF-8 when it is
-// wholly valid UTF-8, which encodes back to the same bytes.
+// The code page named by a byte-order mark at the start of the bytes (UTF-8 with its mark,
+// UTF-16 LE or BE), if they start with one, and the mark's size in bytes (0 for the others).
+std::optional<CodePage> markedCodePage(QByteArrayView bytes);
+qsizetype markSize(CodePage codePage);
+
+// Well-formed UTF-16 in the byte order of Utf16Le or Utf16Be (the mark not included): whole code
+// units, every surrogate in a pair. Only such bytes decode and encode back to themselves.
+bool isValidUtf16(QByteArrayView bytes, CodePage codePage);
+
+// The single-byte code page that Russian text in the bytes reads clearly as: each of Windows-1251,
+// KOI8-R, CP866, ISO-8859-5 and Mac Cyrillic is scored by how Russian its letters look in it
+// (letter pairs, the signs beside letters, where capitals stand), judged from at most
+// kJudgedBytes from the first byte beyond ASCII: the evidence is clear long before. Windows-1251
+// when the bytes are ASCII, too short to tell, or another page is not clearly better, and for
+// UTF-8 with a flaw (nine in ten of the bytes beyond ASCII in well-formed sequences), which
+// reads as nothing and is kept byte for byte.
+constexpr qsizetype kJudgedBytes = 64 * 1024;
+CodePage judgeSingleByte(QByteArrayView bytes);
+
+// The code page a plain-text file's bytes read as, from all of them, in this order: a byte-order
+// mark when the rest after it is valid in its code page (UTF-8, UTF-16 LE, UTF-16 BE), else
+// Windows-1251; UTF-8 when all of the bytes are valid UTF-8 and hold at least one multi-byte
+// sequence; else judgeSingleByte(). Either way every byte survives a load and a save: a file is
+// only read as UTF-8 or UTF-16 when it is wholly valid in it, and the single-byte pages map each
+// of their 256 bytes to a character of its own.
 CodePage detectCodePage(QByteArrayView bytes);
 
-// The name a user sees: "Windows-1251", "UTF-8", "UTF-8 с BOM".
+// The name a user sees: "Windows-1251", "UTF-8", "UTF-8 с BOM", "KOI8-R", "CP866", "ISO-8859-5",
+// "Mac Cyrillic", "UTF-16 LE", "UTF-16 BE".
 QString codePageName(CodePage codePage);
-// The name in a file we write and read back ("cp1251", "utf-8", "utf-8-bom"); an unknown name
-// gives Windows-1251 and sets *ok to false.
+// The name in a file we write and read back ("cp1251", "utf-8", "utf-8-bom", "koi8-r", "cp866",
+// "iso-8859-5", "mac-cyrillic", "utf-16le", "utf-16be"); an unknown name gives Windows-1251 and
+// sets *ok to false.
 QByteArray codePageKey(CodePage codePage);
 CodePage codePageFromKey(QByteArrayView key, bool* ok = nullptr);
 
 // Decodes a file's bytes in its code page, all at once or part by part: a part may end anywhere,
-// also inside a UTF-8 sequence, whose first bytes wait here for the next part. A UTF-8 file's
-// byte-order mark is not text. Bytes that are not valid UTF-8 (never the case for a file that
+// also inside a UTF-8 sequence or a UTF-16 character, whose first bytes wait here for the next
+// part. A byte-order mark is not text. UTF-16 is taken as it is (detectCodePage() reads only
+// well-formed UTF-16 as such). Bytes that are not valid UTF-8 (never the case for a file that
 // detectCodePage() read as UTF-8) each become U+FFFD, and sawInvalid() tells of them: decoding
 // validates as it goes, at no further cost.
 class PartDecoder
@@ -52,6 +85,8 @@ public:
 
 private:
     QString fromUtf8(QByteArrayView bytes);
+    QString decodeUtf8(QByteArrayView part);
+    QString decodeUtf16(QByteArrayView part);
 
     CodePage m_codePage;
     bool m_invalid = false;
@@ -60,10 +95,12 @@ private:
     qsizetype m_carrySize = 0;
 };
 
-// Encodes a text (its line breaks as the file holds them) in the code page: a UTF-8 document with
-// its byte-order mark first. Returns the index of the first character that the code page cannot
-// hold in firstBad (and stops there), or -1 when all of it was encoded: for Windows-1251 any
-// character beyond its 256; for UTF-8 only a lone surrogate, which is no character at all.
-QByteArray encodeText(QStringView text, CodePage codePage, qsizetype* firstBad);
+// Encodes a text (its line breaks as the file holds them) in the code page, its byte-order mark
+// first unless withMark is false (for a text encoded in runs). Returns the index of the first
+// character that the code page cannot hold in firstBad (and stops there), or -1 when all of it
+// was encoded: for a single-byte page any character beyond its 256; for UTF-8 and UTF-16 only a
+// lone surrogate, which is no character at all.
+QByteArray encodeText(
+    QStringView text, CodePage codePage, qsizetype* firstBad, bool withMark = true);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // Parsing and rewriting ini files line by line, keeping every line we do not change.
 #include "platform/ini_file.h"
 
+#include "platform/code_page.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/safe_save.h"
@@ -51,7 +52,7 @@ namespace {
         return text;
     }
 
-    enum class CodePage { Utf8, Cp1251 };
+    enum class IniCodePage { Utf8, Cp1251 };
 
     struct Line {
         enum class Kind { Blank, Comment, Section, Key, Other };
@@ -84,21 +85,11 @@ namespace {
         return line;
     }
 
-    QString decodeUtf8(QByteArrayView bytes, bool* valid = nullptr)
+    QString decodeUtf8(QByteArrayView bytes)
     {
         QStringDecoder utf8(QStringConverter::Utf8,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        QString text = utf8.decode(bytes);
-        if (valid)
-            *valid = !utf8.hasError();
-        return text;
-    }
-
-    bool isValidUtf8(QByteArrayView bytes)
-    {
-        bool valid = false;
-        (void)decodeUtf8(bytes, &valid);
-        return valid;
+        return utf8.decode(bytes);
     }
 
     bool isAscii(QByteArrayView bytes)
@@ -110,7 +101,7 @@ namespace {
     // does not change are copied as they are, in whatever code page they were written.
     struct Parsed {
         QByteArrayView bytes;
-        CodePage codePage = CodePage::Utf8;
+        IniCodePage codePage = IniCodePage::Utf8;
         QByteArray newline = "\n"; // the file's first line break, used for the lines we add
         QList<Line> lines;
     };
@@ -121,9 +112,12 @@ namespace {
     {
         Parsed parsed;
         parsed.bytes = bytes;
+        // The validator of the documents' code-page rule (platform/code_page); unlike a document,
+        // a file of ASCII alone is UTF-8 here, so that a value we write in Russian goes in as
+        // UTF-8, and a settings file is never read in the other code pages.
         qsizetype begin = bytes.startsWith(kUtf8Bom) ? 3 : 0;
         if (!isValidUtf8(bytes.sliced(begin))) {
-            parsed.codePage = CodePage::Cp1251;
+            parsed.codePage = IniCodePage::Cp1251;
             begin = 0;
         }
         bool newlineKnown = false;
@@ -143,7 +137,7 @@ namespace {
             }
             const QByteArrayView content = bytes.sliced(begin, end - begin);
             Line line = classify(
-                parsed.codePage == CodePage::Utf8 ? decodeUtf8(content) : decodeCp1251(content));
+                parsed.codePage == IniCodePage::Utf8 ? decodeUtf8(content) : decodeCp1251(content));
             line.begin = begin;
             line.end = end;
             line.next = next;
@@ -180,9 +174,9 @@ namespace {
     }
 
     // A line we write, in the file's code page; nothing where Windows-1251 cannot hold it.
-    std::optional<QByteArray> encodeLine(const QString& text, CodePage codePage)
+    std::optional<QByteArray> encodeLine(const QString& text, IniCodePage codePage)
     {
-        if (codePage == CodePage::Utf8)
+        if (codePage == IniCodePage::Utf8)
             return text.toUtf8();
         qsizetype firstBad = -1;
         QByteArray bytes = encodeCp1251(text, &firstBad);
@@ -294,7 +288,7 @@ QByteArray IniFile::writeStringToBytes(
     // into UTF-8 as a whole, every line's text kept, where the line we write needs a character
     // that Windows-1251 cannot hold, or where the bytes would now pass for UTF-8 and so change
     // what the other lines say.
-    if (parsed.codePage == CodePage::Cp1251
+    if (parsed.codePage == IniCodePage::Cp1251
         && (!result || (isValidUtf8(*result) && !isAscii(*result)))) {
         const QByteArray utf8 = decodeCp1251(bytes).toUtf8();
         result = rewritten(parse(utf8), lineSection, lineKey, lineValue);

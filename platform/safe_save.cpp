@@ -534,6 +534,14 @@ namespace {
         off_t m_size = 0;
     };
 
+    // Cuts the file back to its old length after a reservation that is given up. The error
+    // that made the save give up is the one reported: a failure here adds nothing to it.
+    void cutBack(int fd, off_t oldSize)
+    {
+        if (::ftruncate(fd, oldSize) != 0)
+            return;
+    }
+
     // Reserves the blocks for size bytes without changing the content or the length: a full
     // disk shows here, before any old byte is overwritten. 0 or the error.
     int reserveSpace(int fd, off_t oldSize, off_t size)
@@ -542,13 +550,13 @@ namespace {
             return 0;
         if (errno != EOPNOTSUPP && errno != ENOSYS) {
             const int error = errno;
-            ::ftruncate(fd, oldSize); // gives back blocks reserved past the end
+            cutBack(fd, oldSize); // gives back blocks reserved past the end
             return error;
         }
         // Where the file system cannot reserve, the C library writes zeros past the old end,
         // which lengthens the file; it is cut back if that fails.
         if (const int error = ::posix_fallocate(fd, oldSize, size - oldSize)) {
-            ::ftruncate(fd, oldSize);
+            cutBack(fd, oldSize);
             return error;
         }
         return 0;
@@ -569,7 +577,7 @@ namespace {
         try {
             madeCopy.emplace(fd.get(), old.st_size, target);
         } catch (const PlatformError&) {
-            ::ftruncate(fd.get(), old.st_size); // gives back the space reserved past the end
+            cutBack(fd.get(), old.st_size); // gives back the space reserved past the end
             throw;
         }
         OldContentCopy& copy = *madeCopy;

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 [ -f fuzz/CMakeLists.txt ] || exit 0
 seconds=${TARV_FUZZ_SECONDS:-60}
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARV_BUILD_TESTS=OFF -DTARV_BUILD_FUZZ=ON >/dev/null
+    -DTARV_BUILD_TESTS=OFF -DTARV_BUILD_FUZZ=ON -DTARV_HARDEN=OFF >/dev/null
 cmake --build build-fuzz
 for target in build-fuzz/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue # not the autogen folders

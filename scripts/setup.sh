@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
     fonts-dejavu-core fonts-liberation2 fonts-wine fontconfig
     xvfb xdotool x11-utils imagemagick
-    qt6-svg-dev desktop-file-utils dpkg-dev python3-pyatspi at-spi2-core dbus-daemon
+    qt6-svg-dev desktop-file-utils appstream dpkg-dev lintian python3-pyatspi at-spi2-core dbus-daemon
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     libbenchmark-dev clang libclang-rt-14-dev clang-format
     acl

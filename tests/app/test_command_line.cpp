@@ -1,11 +1,14 @@
-// The command line: a file path joined back from its words, print mode, missing files.
+// The command line: a file path joined back from its words, print mode, missing files, --help.
+#include "app/usage.h"
 #include "platform/application.h"
 #include "testkit/headless_run.h"
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +92,8 @@ private Q_SLOTS:
         QTest::newRow("print mode alone") << QStringList { "/p" } << "";
         QTest::newRow("print mode, missing file") << QStringList { "/P", "missing.txt" } << "";
         QTest::newRow("print mode, folder") << QStringList { "/p", "folder" } << "";
+        QTest::newRow("file named --help") << QStringList { "./--help" } << "--help";
+        QTest::newRow("--help and more words") << QStringList { "--help", "a.txt" } << "";
     }
     void arguments()
     {
@@ -100,6 +105,7 @@ private Q_SLOTS:
         f.write("a.txt", "plain a");
         f.write("My Documents/a.txt", "my documents");
         f.write("a  b.txt", "two blanks");
+        f.write("--help", "named like an option");
         for (QString& argument : arguments) {
             if (argument.startsWith('@'))
                 argument = f.path(argument.mid(1));
@@ -167,6 +173,93 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.standardError.contains("There is no default printer currently selected"),
             qPrintable(run.standardError));
+    }
+
+    // "--help" and "--version" alone are answered by text; any other command line names a file.
+    void usageOnlyForTheWholeCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("--help") << QStringList { "--help" } << true;
+        QTest::newRow("--version") << QStringList { "--version" } << true;
+        QTest::newRow("./--help") << QStringList { "./--help" } << false;
+        QTest::newRow("--help and a file") << QStringList { "--help", "a.txt" } << false;
+        QTest::newRow("/p --version") << QStringList { "/p", "--version" } << false;
+        QTest::newRow("other case") << QStringList { "--Help" } << false;
+        QTest::newRow("short form") << QStringList { "-h" } << false;
+        QTest::newRow("blank around it") << QStringList { " --help" } << false;
+    }
+    void usageOnlyForTheWholeCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, answered);
+        QCOMPARE(usageText(arguments).has_value(), answered);
+    }
+
+    // The real program, from a copy in a folder of its own, without a display and with a home
+    // folder of its own: it prints, ends with 0, and neither opens a window nor leaves a file
+    // (no Tarv.ini beside it or in the home folder, no recovery folder).
+    void usageIsPrintedWithoutStarting_data()
+    {
+        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<QByteArray>("start"); // how the output starts
+        QTest::addColumn<QByteArrayList>("lines"); // lines it holds
+        QTest::newRow("--version")
+            << QByteArray("--version") << QByteArray("tarv 1.3.1\n") << QByteArrayList {};
+        QTest::newRow("--help")
+            << QByteArray("--help")
+            << QByteArray("Использование: tarv [ФАЙЛ]\n       tarv /p ФАЙЛ\n")
+            << QByteArrayList { "  --version    показать версию и выйти",
+                   "$XDG_CONFIG_HOME/tarv/Tarv.ini (по умолчанию "
+                   "~/.config/tarv/Tarv.ini).",
+                   "Копии несохраненного текста: $XDG_STATE_HOME/tarv/recovery/",
+                   "(по умолчанию ~/.local/state/tarv/recovery/); при "
+                   "следующем запуске Tarv" };
+    }
+    void usageIsPrintedWithoutStarting()
+    {
+        QFETCH(QByteArray, argument);
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArrayList, lines);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("home"));
+        const QString binary = dir.filePath("bin/tarv");
+        QVERIFY(QFile::copy(QStringLiteral(TARV_BINARY), binary));
+        const QString home = dir.filePath("home");
+        const testkit::HeadlessRun run = testkit::runHeadless({ argument },
+            { "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                "XDG_STATE_HOME=" + home + "/state", "XDG_CACHE_HOME=" + home + "/cache",
+                "XDG_RUNTIME_DIR=" + home + "/runtime" },
+            home, binary);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardError, QString());
+        QVERIFY2(run.standardOutput.startsWith(start), run.standardOutput.constData());
+        const QByteArrayList printed = run.standardOutput.split('\n');
+        for (const QByteArray& line : lines)
+            QVERIFY2(printed.contains(line), line.constData());
+        QStringList made;
+        for (QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                 QDirIterator::Subdirectories);
+             it.hasNext();)
+            made << QDir(dir.path()).relativeFilePath(it.next());
+        made.sort();
+        QCOMPARE(made, QStringList({ "bin", "bin/tarv", "home" }));
+    }
+
+    // Text that cannot be written whole is an error, as in other programs.
+    void usageToAFullDisk()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(TARV_BINARY), { QStringLiteral("--help") });
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(), QByteArray("tarv: No space left on device\n"));
     }
 
     void unreadableFileStartsEmpty()

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # `cmake --install` into a temporary prefix: every file where a desktop looks for it, a valid
-# desktop entry, and the installed program, run from a folder it cannot write, keeping its
+# desktop entry and software-centre (AppStream) entry, and the installed program, run from a folder it cannot write, keeping its
 # settings in ~/.config/tarv/Tarv.ini. Usage: test_install.py CMAKE BUILD-FOLDER
 import configparser
 import os
@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import SKIP, Session, Unavailable, poll  # noqa: E402
 
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+APP_ID = "org.example.tarvel.tarv"
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 failures = []
 
 
@@ -45,7 +47,7 @@ def check_files(prefix):
         path = os.path.join(prefix, "share", document)
         check(path, os.path.isfile(path), True)
 
-    entry_path = os.path.join(prefix, "share/applications/tarv.desktop")
+    entry_path = os.path.join(prefix, f"share/applications/{APP_ID}.desktop")
     validate = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
     check("desktop-file-validate", (validate.returncode, validate.stdout + validate.stderr), (0, ""))
     parser = configparser.RawConfigParser()
@@ -58,7 +60,37 @@ def check_files(prefix):
     check("the desktop entry", {key: entry.get(key) for key in wanted}, wanted)
     for key in ("Comment", "Comment[ru]", "GenericName[ru]"):
         check(f"the desktop entry has {key}", bool(entry.get(key)), True)
+    check_appstream(prefix, entry)
 
+
+def check_appstream(prefix, entry):
+    """The software centres' entry: valid with not even a pedantic note, and naming the same
+    program, desktop entry and file types as the desktop entry."""
+    path = os.path.join(prefix, f"share/metainfo/{APP_ID}.metainfo.xml")
+    if not os.path.isfile(path):
+        failures.append(f"no {path}")
+        return
+    # The entry alone, and the installed tree: the entry with the desktop entry it launches.
+    for command, target in (("validate", path), ("validate-tree", os.path.dirname(prefix))):
+        validate = subprocess.run(["appstreamcli", command, "--no-net", "--pedantic", target],
+                                  capture_output=True, text=True)
+        report = validate.stdout + validate.stderr
+        notes = [line for line in report.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
+        check(f"appstreamcli {command}", (validate.returncode, notes), (0, []))
+    root = ElementTree.parse(path).getroot()
+    check("the AppStream id", root.findtext("id"), APP_ID)
+    check("the launchable", root.findtext("launchable[@type='desktop-id']"), f"{APP_ID}.desktop")
+    check("the media types", [m.text for m in root.iterfind("provides/mediatype")],
+          [m for m in entry.get("MimeType", "").split(";") if m])
+    names = {n.get(XML_LANG): n.text for n in root.iterfind("name")}
+    check("the names", names, {None: entry.get("Name"), "ru": entry.get("Name[ru]")})
+    for tag in ("summary", "description/p"):
+        languages = sorted(e.get(XML_LANG) or "" for e in root.iterfind(tag))
+        check(f"the languages of {tag}", sorted(set(languages)), ["", "ru"])
+    check("the release", [(r.get("version"), bool(r.get("date")))
+                          for r in root.iterfind("releases/release")], [("1.3.1", True)])
+    check("the content rating", root.find("content_rating") is not None
+          and root.find("content_rating").get("type"), "oars-1.1")
 
 def check_settings_place(prefix, home):
     """The program in a folder it cannot write (a read-only mount, which stops root too)."""

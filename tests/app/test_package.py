@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-# The Debian package as CPack makes it from the build: its name, its files, and the run-time
-# dependencies dpkg-shlibdeps found in the binary plus the fonts.
+# The Debian package as CPack makes it from the build: its name, its files, the run-time
+# dependencies dpkg-shlibdeps found in the binary plus the fonts, and a hardened binary (as
+# readelf and lintian see it; lintian's whole report is printed).
 # Usage: test_package.py CPACK BUILD-FOLDER
 import os
 import re
@@ -13,6 +14,42 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 # stand-ins for the help banner's fonts, without which the banner's texts do not fit.
 NEEDED = ["libc6", "libstdc++6", "libgcc-s1", "libqt6core6", "libqt6gui6", "libqt6widgets6",
           "libqt6printsupport6", "fonts-dejavu-core", "fonts-liberation2", "fonts-wine"]
+
+
+def hardening_faults(binary):
+    """What the binary lacks of Debian's hardening: a position-independent executable, a
+    relocation table made read-only and bound at start, fortified libc calls, the stack
+    protector."""
+    def readelf(*options):
+        return subprocess.run(["readelf", "-W", *options, binary], capture_output=True,
+                              text=True).stdout
+
+    faults = []
+    if "Type:                              DYN" not in readelf("-h"):
+        faults.append("the program is not position-independent (PIE)")
+    if "GNU_RELRO" not in readelf("-l"):
+        faults.append("the program has no read-only relocations (relro)")
+    dynamic = readelf("-d")
+    if not re.search(r"\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b", dynamic):
+        faults.append("the program's symbols are not bound at start (bindnow)")
+    symbols = readelf("--dyn-syms")
+    if not re.search(r"\b__\w+_chk\b", symbols):
+        faults.append("the program calls no fortified libc function (fortify)")
+    if "__stack_chk_fail" not in symbols:
+        faults.append("the program has no stack protector")
+    return faults
+
+
+def lintian_faults(package):
+    """Lintian's notes on the package, printed whole; any of them about hardening is a fault."""
+    run = subprocess.run(["lintian", "--display-info", "--pedantic", "--display-experimental",
+                          "--tag-display-limit", "0", "--fail-on", "none", package],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        return [f"lintian failed ({run.returncode}): {run.stderr}"]
+    print("lintian:", run.stdout or "(no notes)", sep="\n")
+    return [f"lintian: {line}" for line in run.stdout.splitlines()
+            if re.match(r"[EWIPX]: .*: hardening-", line)]
 
 
 def main():
@@ -43,7 +80,8 @@ def main():
         listing = subprocess.run(["dpkg-deb", "-c", package], capture_output=True,
                                  text=True).stdout.splitlines()
         files = {line.split()[-1].lstrip(".") for line in listing if not line.startswith("d")}
-        expected = {"/usr/bin/tarv", "/usr/share/applications/tarv.desktop",
+        expected = {"/usr/bin/tarv", "/usr/share/applications/org.example.tarvel.tarv.desktop",
+                    "/usr/share/metainfo/org.example.tarvel.tarv.metainfo.xml",
                     "/usr/share/icons/hicolor/scalable/apps/tarv.svg",
                     "/usr/share/doc/tarv/copyright", "/usr/share/doc/tarv/changelog.gz",
                     "/usr/share/man/man1/tarv.1.gz"}
@@ -64,6 +102,8 @@ def main():
                                   capture_output=True, text=True).stdout
         if ".debug_info" in sections or ".symtab" in sections:
             failures.append("the program in the package is not stripped")
+        failures += hardening_faults(os.path.join(folder, "root/usr/bin/tarv"))
+        failures += lintian_faults(package)
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

@@ -9,6 +9,7 @@
 #include "window/main_window.h"
 
 #include <QAccessible>
+#include <QStringEncoder>
 #include <QTest>
 
 using testkit::Fixture;
@@ -107,6 +108,28 @@ private Q_SLOTS:
             << QByteArray("ASCII line of text\r\n").repeated(30000) + utf8("ж")
             << QString::fromUtf8(QByteArray("ASCII line of text\n").repeated(30000) + utf8("ж"))
             << utf;
+        // Each single-byte page and UTF-16 shows its name; the text reads as Russian.
+        const QString russian = u"Съешь же ещё этих мягких французских булок,\nда выпей чаю"_qs;
+        QString crLf = russian;
+        crLf.replace(u"\n"_qs, u"\r\n"_qs);
+        const std::pair<const char*, const char*> pages[]
+            = { { "KOI8-R", "KOI8-R" }, { "IBM866", "CP866" }, { "ISO-8859-5", "ISO-8859-5" },
+                  { "x-mac-cyrillic", "Mac Cyrillic" }, { "UTF-16LE", "UTF-16 LE" },
+                  { "UTF-16BE", "UTF-16 BE" } };
+        for (const auto& [codec, name] : pages) {
+            QStringEncoder encoder(codec, QStringConverter::Flag::WriteBom);
+            QTest::newRow(name) << QByteArray(encoder.encode(crLf)) << russian
+                                << QString::fromLatin1(name);
+        }
+        const QString largeRussian = QString(russian + u"\n"_qs).repeated(10000);
+        QString largeCrLf = largeRussian;
+        largeCrLf.replace(u"\n"_qs, u"\r\n"_qs);
+        QTest::newRow("large KOI8-R, in parts")
+            << QByteArray(QStringEncoder("KOI8-R").encode(largeCrLf)) << largeRussian
+            << QStringLiteral("KOI8-R");
+        QTest::newRow("large UTF-16 LE") << QByteArray(
+            QStringEncoder("UTF-16LE", QStringConverter::Flag::WriteBom).encode(largeCrLf))
+                                         << largeRussian << QStringLiteral("UTF-16 LE");
     }
     void openAndSaveBackUnchanged()
     {
@@ -152,6 +175,11 @@ private Q_SLOTS:
         QTest::newRow("byte-order mark, invalid later")
             << "\xEF\xBB\xBF" + ascii.repeated(8) + "\xFF" << 1;
         QTest::newRow("invalid in the first part") << "\xFF" + utf8("ж\r\n").repeated(8) << 0;
+        const QByteArray koi8 = QStringEncoder("KOI8-R").encode(u"Съешь же ещё этих булок\r\n"_qs);
+        QTest::newRow("ASCII, then KOI8-R") << ascii.repeated(8) + koi8.repeated(4) << 0;
+        QTest::newRow("UTF-8, then KOI8-R")
+            << utf8("ж\r\n") + ascii.repeated(8) + koi8.repeated(4) << 1;
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFEz\0\n\0\x0A\x04", 8) << 0;
     }
     void decidingPartByPartAgreesWithTheWholeFile()
     {

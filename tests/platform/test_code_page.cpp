@@ -3,7 +3,11 @@
 #include "platform/code_page.h"
 #include "platform/cp1251.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
 #include <QTest>
+#include <map>
 
 using platform::CodePage;
 
@@ -35,6 +39,22 @@ QByteArray invalidOnlyLate()
         bytes += utf8("Строка текста в UTF-8, line of text\r\n");
     bytes += "\xFF\r\n";
     return bytes;
+}
+
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+QByteArray readFixture(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString decodeInParts(CodePage codePage, QByteArrayView bytes, qsizetype partSize)
@@ -109,6 +129,29 @@ private Q_SLOTS:
         row("F5 lead byte", utf8("ж \xF5\x80\x80\x80"), CodePage::Windows1251);
         row("stray continuation byte", utf8("ж \x80"), CodePage::Windows1251);
         row("invalid only after the first loading part", invalidOnlyLate(), CodePage::Windows1251);
+        const QString russian = u"Съешь же ещё этих мягких французских булок, да выпей чаю"_qs;
+        row("KOI8-R", QStringEncoder("KOI8-R").encode(russian), CodePage::Koi8R, russian);
+        row("CP866", QStringEncoder("IBM866").encode(russian), CodePage::Cp866, russian);
+        row("ISO-8859-5", QStringEncoder("ISO-8859-5").encode(russian), CodePage::Iso88595,
+            russian);
+        row("Mac Cyrillic", QStringEncoder("x-mac-cyrillic").encode(russian), CodePage::MacCyrillic,
+            russian);
+        row("Windows-1251 Russian", cp1251(russian), CodePage::Windows1251);
+        // One letter repeated scores better as a capital in KOI8-R, but tells nothing.
+        row("Windows-1251 letter repeated", cp1251(QString(5000, u'ж')), CodePage::Windows1251);
+        row("Windows-1251 letters repeated", cp1251(QString(3000, u'й') + u" да да"_qs),
+            CodePage::Windows1251);
+        const QString emoji = u"Привет \U0001F600\r\n"_qs;
+        row("UTF-16 LE", utf16(emoji, false), CodePage::Utf16Le, emoji);
+        row("UTF-16 BE", utf16(emoji, true), CodePage::Utf16Be, emoji);
+        row("UTF-16 LE mark alone", "\xFF\xFE", CodePage::Utf16Le, QString());
+        row("UTF-16 odd length", utf16(emoji, false) + 'x', CodePage::Windows1251);
+        row("UTF-16 lone high surrogate", utf16(u"a"_qs + QChar(0xD83D) + u"b"_qs, false),
+            CodePage::Windows1251);
+        row("UTF-16 lone low surrogate", utf16(u"a"_qs + QChar(0xDE00), true),
+            CodePage::Windows1251);
+        row("UTF-16 high surrogate last", utf16(u"a"_qs + QChar(0xD83D), false),
+            CodePage::Windows1251);
     }
     void readAsAndWrittenBack()
     {
@@ -138,6 +181,8 @@ private Q_SLOTS:
         QTest::newRow("three- and four-byte") << utf8("€№\xF0\x9F\x98\x80€ \xF4\x8F\xBF\xBFz");
         QTest::newRow("byte-order mark") << utf8("\xEF\xBB\xBF\xEF\xBB\xBFЁж€");
         QTest::newRow("U+FEFF starting a line") << utf8("ж\n\xEF\xBB\xBFx\n\xEF\xBB\xBF");
+        QTest::newRow("UTF-16 LE pairs") << utf16(u"\U0001F600ж\U0001F601\r\n"_qs, false);
+        QTest::newRow("UTF-16 BE pairs") << utf16(u"ж\U0001F600\U0001F601"_qs, true);
     }
     void partsCutSequencesAnywhere()
     {
@@ -171,6 +216,84 @@ private Q_SLOTS:
         QCOMPARE(platform::encodeText(u"ok ✓"_qs, CodePage::Utf8, &bad), utf8("ok ✓"));
         QCOMPARE(bad, -1);
         QCOMPARE(platform::encodeText(u"€"_qs, CodePage::Utf8WithBom, &bad), utf8("\xEF\xBB\xBF€"));
+        // KOI8-R has box drawing but no "€".
+        platform::encodeText(u"Ёж €"_qs, CodePage::Koi8R, &bad);
+        QCOMPARE(bad, 3);
+        QCOMPARE(platform::encodeText(u"Ё"_qs, CodePage::Cp866, &bad), QByteArray("\xF0"));
+        QCOMPARE(
+            platform::encodeText(u"я"_qs, CodePage::Utf16Be, &bad), QByteArray("\xFE\xFF\x04\x4F"));
+        QCOMPARE(
+            platform::encodeText(u"я"_qs, CodePage::Utf16Le, &bad, false), QByteArray("\x4F\x04"));
+    }
+
+    // Our own tables of the single-byte pages are the code pages as Qt's ICU codecs know them
+    // (beyond ASCII: ICU's IBM866 moves a few control characters about).
+    void tablesAgreeWithQt()
+    {
+        const QByteArray bytes = allBytes().sliced(0x80);
+        const std::pair<CodePage, const char*> pages[] = { { CodePage::Koi8R, "KOI8-R" },
+            { CodePage::Cp866, "IBM866" }, { CodePage::Iso88595, "ISO-8859-5" },
+            { CodePage::MacCyrillic, "x-mac-cyrillic" } };
+        for (const auto& [codePage, name] : pages) {
+            QStringDecoder qt(name);
+            QVERIFY(qt.isValid());
+            QCOMPARE(platform::PartDecoder(codePage).decode(bytes), qt.decode(bytes));
+        }
+    }
+
+    // Russian texts from Debian's documentation (notes of a few words, lines, paragraphs, whole
+    // documents), converted with iconv into each code page: every one reads as its own code page
+    // (or as another in which its bytes read the same), decodes to the same text and encodes
+    // back to its bytes. No Windows-1251 text reads as anything else; the single-byte texts that
+    // give too little evidence stay Windows-1251.
+    void russianCorpus()
+    {
+        const QDir root(QStringLiteral(TARV_FIXTURES "/code_pages"));
+        std::map<QString, QString> expectedText; // by file name, from the UTF-8 copy
+        const QStringList names
+            = QDir(root.filePath(u"utf-8"_qs)).entryList({ u"*.txt"_qs }, QDir::Files, QDir::Name);
+        QVERIFY(names.size() > 100);
+        for (const QString& name : names)
+            expectedText[name] = QString::fromUtf8(readFixture(root.filePath(u"utf-8/"_qs + name)));
+        QStringList table;
+        for (const CodePage codePage : platform::allCodePages()) {
+            const QString key = QString::fromLatin1(platform::codePageKey(codePage));
+            std::map<QString, std::pair<int, int>> byKind; // right, all
+            for (const QString& name : names) {
+                const QByteArray bytes = readFixture(root.filePath(key + u'/' + name));
+                QVERIFY2(!bytes.isEmpty(), qPrintable(key + u'/' + name));
+                const CodePage read = platform::detectCodePage(bytes);
+                const QString kind = name.section(u'-', 0, 0);
+                const QString text = platform::PartDecoder(read).decode(bytes);
+                qsizetype bad = 0;
+                QCOMPARE(platform::encodeText(text, read, &bad), bytes);
+                const bool right = text == expectedText[name];
+                ++byKind[kind].second;
+                byKind[kind].first += right ? 1 : 0;
+                if (right)
+                    continue;
+                const QString what
+                    = key + u'/' + name + u" read as " + platform::codePageName(read);
+                // Only a single-byte text can be too short to tell, and then it stays Windows-1251.
+                QVERIFY2(codePage == CodePage::Koi8R || codePage == CodePage::Cp866
+                        || codePage == CodePage::Iso88595 || codePage == CodePage::MacCyrillic,
+                    qPrintable(what));
+                QVERIFY2(read == CodePage::Windows1251, qPrintable(what));
+                QVERIFY2(kind == u"note" || kind == u"line", qPrintable(what));
+            }
+            QString row = platform::codePageName(codePage).leftJustified(14);
+            for (const auto& [kind, count] : byKind)
+                row += u"  %1 %2/%3"_qs.arg(kind).arg(count.first).arg(count.second);
+            table << row;
+        }
+        const QStringList typographic
+            = QDir(root.filePath(u"cp1251-typographic"_qs)).entryList({ u"*.txt"_qs }, QDir::Files);
+        QVERIFY(!typographic.isEmpty());
+        for (const QString& name : typographic) {
+            const QByteArray bytes = readFixture(root.filePath(u"cp1251-typographic/"_qs + name));
+            QCOMPARE(platform::detectCodePage(bytes), CodePage::Windows1251);
+        }
+        qInfo().noquote() << "Read right, by code page and length:\n" + table.join(u'\n');
     }
 
     // Half a surrogate pair is no character: UTF-8 refuses it rather than write a "?".
@@ -190,14 +313,13 @@ private Q_SLOTS:
 
     void keysNameEachCodePage()
     {
-        for (const CodePage codePage :
-            { CodePage::Windows1251, CodePage::Utf8, CodePage::Utf8WithBom }) {
+        for (const CodePage codePage : platform::allCodePages()) {
             bool ok = false;
             QCOMPARE(platform::codePageFromKey(platform::codePageKey(codePage), &ok), codePage);
             QVERIFY(ok);
         }
         bool ok = true;
-        QCOMPARE(platform::codePageFromKey("koi8-r", &ok), CodePage::Windows1251);
+        QCOMPARE(platform::codePageFromKey("koi8-u", &ok), CodePage::Windows1251);
         QVERIFY(!ok);
     }
 };

@@ -13,6 +13,7 @@ namespace testkit {
 struct HeadlessRun {
     int exitCode; // -1 when the program did not end (or crashed)
     QString standardError;
+    QByteArray standardOutput;
 };
 
 // The words reach the program byte for byte through a shell script: QProcess would pass a name
@@ -43,10 +44,11 @@ inline HeadlessRun runHeadless(const QByteArrayList& arguments,
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
-        return { -1, QStringLiteral("did not end") };
+        return { -1, QStringLiteral("did not end"), {} };
     }
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return { exitCode, QString::fromUtf8(process.readAllStandardError()) };
+    return { exitCode, QString::fromUtf8(process.readAllStandardError()),
+        process.readAllStandardOutput() };
 }
 
 // A native name as the test gives it to runHeadless.

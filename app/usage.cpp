@@ -1,0 +1,44 @@
+// What `tarv --help` and `tarv --version` print instead of starting the editor.
+#include "app/usage.h"
+
+namespace {
+
+const char kHelp[] = R"(Использование: tarv [ФАЙЛ]
+       tarv /p ФАЙЛ
+       tarv --help | --version
+
+Tarv — редактор простых текстовых файлов в кодировке Windows-1251 или UTF-8
+и текста файлов RTF.
+
+  ФАЙЛ         открыть файл в окне редактора; путь с пробелами можно не брать
+               в кавычки: слова соединяются обратно в один путь
+  /p ФАЙЛ      (или /P) напечатать файл на принтере по умолчанию и выйти,
+               не показывая окна (работает и без дисплея)
+  --help       показать эту справку и выйти
+  --version    показать версию и выйти
+
+Чтобы открыть файл с именем --help или --version, укажите ./--help
+или ./--version.
+
+Настройки: Tarv.ini рядом с программой, если в ее папку можно писать, иначе
+$XDG_CONFIG_HOME/tarv/Tarv.ini (по умолчанию ~/.config/tarv/Tarv.ini).
+Копии несохраненного текста: $XDG_STATE_HOME/tarv/recovery/
+(по умолчанию ~/.local/state/tarv/recovery/); при следующем запуске Tarv
+предлагает восстановить текст из них.
+
+Код возврата: 0 — работа завершена нормально; 1 — в режиме /p файл не
+напечатан (причина выводится в стандартный поток ошибок).
+)";
+
+}
+
+std::optional<QByteArray> usageText(const QStringList& arguments)
+{
+    if (arguments.size() != 1)
+        return std::nullopt;
+    if (arguments.constFirst() == QLatin1String("--help"))
+        return QByteArray(kHelp);
+    if (arguments.constFirst() == QLatin1String("--version"))
+        return QByteArrayLiteral("tarv " TARV_VERSION "\n");
+    return std::nullopt;
+}
