@@ -387,10 +387,12 @@ bool Recovery::handOver(bool last)
         std::unique_lock lock(m_mutex);
         if (!m_streamOpen) {
             // The writing thread failed (and said so) or gave the copy up: the next pause
-            // starts again.
+            // starts again, or the changes made while the copy was taken do.
             lock.unlock();
             m_collecting = false;
             stopCollecting();
+            if (m_waiting.isValid())
+                scheduleCopy();
             return false;
         }
         if (m_pieces.size() >= kPiecesAhead) {
