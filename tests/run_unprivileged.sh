@@ -10,10 +10,14 @@ if [ "$(id -u)" != 0 ]; then
 fi
 executable=$1
 shift
-# A home and temporary folder of nobody's own; the build folder only needs to be readable.
+# A home and temporary folder of nobody's own.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/runtime"
+# A copy of the executable, which the rows run without their build folder: a clone under a
+# folder that nobody may enter (root's home, say) still runs them.
+cp "$executable" "$home/"
+executable="$home/$(basename "$executable")"
 chown -R nobody:nogroup "$home"
 status=0
 output=$(setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
