@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `tarv --help` and `tarv --version` print instead of starting the editor.
 #include "app/usage.h"
 

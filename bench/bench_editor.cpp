@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the main window on large files, offscreen: load, statistics, typing, resize, save,
 // search and replace.
 // The files come from bench/make_files.py (TARV_BENCH_FILES or bench/files).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Rich Text reader and writer on documents of several megabytes, made in memory.
 #include "platform/rtf.h"
 

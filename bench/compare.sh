@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the whole editor process, from its start until a visible window titled with the file's
 # name exists, for tarv and FeatherPad side by side under Xvfb: interleaved runs, medians, peak
 # memory and the ratio tarv / FeatherPad.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times a typed key from the X key event to the repaint of the caret's row, for any editor's
 // window on an X server (bench/key_to_screen.sh runs it under Xvfb): XTest sends the key, XShm
 // reads the caret row's pixels back until the typed glyph shows, CPU time of the editor and of

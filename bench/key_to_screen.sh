@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times typing from the X key event to the repaint of the caret's row, for tarv, FeatherPad and
 # Mousepad side by side, each on its own Xvfb screen, in the middle of a large file, word wrap off
 # and on: keys in interleaved rounds, medians, 95th percentiles, CPU per key and the ratio of

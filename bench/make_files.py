@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the benchmark's text files: seeded Russian and Latin text.
 
 Files (in the folder given, default bench/files):

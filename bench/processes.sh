@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell functions the benchmark harnesses share (sourced, not run): the tools and peers they
 # need, tarv built, a folder for the run and the processes to end with it, a process's CPU time
 # and waiting until it is idle. TIMEOUT (seconds) bounds the wait.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times saving a modified large file as a user meets it: from the Ctrl+S key event until the file
 # on disk is whole with the new text, for tarv and FeatherPad side by side, each on its own Xvfb
 # screen, in interleaved rounds; prints medians, fastest and slowest, and tarv's peak memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Settings menu's commands: font, colours, window size and the documents folder.
 #include "platform/system_metrics.h"
 #include "window/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command table: every menu item, context-menu item and toolbar button, in menu order.
 // Menus, toolbar, the shortcut texts and the key dispatch are all built from these rows; a
 // command's caption, picture, shortcut and handler are written once, in its main-menu row.

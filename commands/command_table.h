@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shortcut values of the command table and their texts, and the commands that follow the
 // modified state.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the date and time text from the locale's settings.
 #include "commands/date_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Edit menu's commands: undo and redo, the plain-text clipboard, deletion, date and time, and
 // the word-wrap toggle.
 #include "commands/date_text.h"

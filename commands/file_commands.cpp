@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's commands, the save-changes prompt and the main window's close event.
 #include "window/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Menus and toolbar as Qt widgets, and the dispatcher that offers every key press to the menus
 // before the focused control sees it. Qt's own shortcuts are not used: they ignore hidden actions
 // and refuse keys that two actions share.

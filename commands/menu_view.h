@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts the command table on screen (menu bar, context menu, toolbar) and dispatches keys to it.
 #pragma once
 

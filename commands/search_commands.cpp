@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Search menu's commands: the find and replace dialogs seeded with the selected text, find
 // next, and the beep for a search that finds nothing.
 #include "platform/beep.h"

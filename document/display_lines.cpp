@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Display-line counts of the document's blocks with prefix sums.
 #include "document/display_lines.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Display-line counts of the document's blocks with prefix sums, for exact line arithmetic with
 // word wrap on without laying out the whole text on every query.
 #pragma once

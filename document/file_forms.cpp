@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's file forms: code page, line breaks and Rich Text in and out, and the file itself.
 #include "document/file_forms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's file forms: a file's bytes to text and the text back to bytes (the code page,
 // line breaks, Rich Text), reading a document's file and writing it through the one save routine.
 // No widget here: the editing control hands over its document.

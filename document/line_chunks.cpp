@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Very long lines kept as several blocks joined by soft breaks.
 #include "document/line_chunks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Very long lines kept as several blocks: the toolkit lays out and shapes a block whole, which
 // takes seconds and gigabytes for a line of millions of characters. Each block after such a line's
 // first starts with a soft break: a block separator whose character format marks it as the same

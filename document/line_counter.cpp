@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counting the document's display lines, with the caches that keep it quick on large texts.
 #include "document/line_counter.h"
 

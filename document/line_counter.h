@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counting the document's display lines: "how many lines", "the line of a position" and "where a
 // line is" answered alike for word wrap on and off and for packed blocks (several text lines in
 // a block, as a large file is loaded). Holds every cache of the count: the display-line index,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling in advance that a file cannot fit, from its size and from its bytes.
 #include "document/memory_fit.h"
 

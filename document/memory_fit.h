@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a file's text can fit: in the memory the system can give this process, and in the
 // document, whose positions are 32-bit numbers.
 #pragma once

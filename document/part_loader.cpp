@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a large file in parts, in idle time.
 #include "document/part_loader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a large file in parts: the first part at once, the rest appended to the document in
 // idle time, decoded as it goes in. The editing control keeps its caret and view around each part.
 #pragma once

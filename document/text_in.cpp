@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way text comes into the document: every source's line breaks become the editor's.
 #include "document/text_in.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and replacing text in a document, one block at a time.
 #include "document/text_search.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and replacing text in a document, block by block: no widget, no copy of the whole text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editing control on QPlainTextEdit: key, mouse and clipboard behaviour; it hands the file
 // forms, the count of display lines and the loading in parts to their own classes.
 #include "editor/redit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // REdit, the editing control: the one place where the document's text lives.
 #pragma once
 

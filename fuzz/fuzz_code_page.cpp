@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the code-page rule and its codecs: whatever code page a file's bytes read as, decoding
 // them (whole, and in parts cut anywhere) and encoding the text gives back the same bytes; every
 // single-byte page, and UTF-8 and UTF-16 wherever the bytes are valid in them, does the same for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the RTF reader, and the writer through it: whatever text is read (or the input taken
 // as UTF-16 text) must come back unchanged from writing it and reading it again.
 #include "platform/rtf.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the settings file: the ini parser and writer on arbitrary file bytes, and every text-form
 // reader on arbitrary values; checks that what is written reads back.
 #include "platform/cp1251.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu's commands.
 #include "help/help_window.h"
 #include "help/maker.h"

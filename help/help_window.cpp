@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: the help text under a drawn banner with the maker's web and mail links.
 #include "help/help_window.h"
 

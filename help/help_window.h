@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm2, the help window: created hidden at start-up, shown by the help command.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link label and its accessible interface.
 #include "help/link_label.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A label that acts as a link: a hand cursor, a click that runs its handler, and a screen reader
 // that reads it as a link it can press.
 #pragma once

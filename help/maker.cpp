@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maker's values and the addresses made from them.
 #include "help/maker.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maker of the program as the help window names it, and the web and mail addresses made from
 // those values.
 #pragma once

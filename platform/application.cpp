@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's state; the message loop itself is QApplication's.
 #include "platform/application.h"
 

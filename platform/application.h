@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: its title, the show-main-window switch and the terminate request.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's default beep, with a test seam that counts beeps instead of sounding them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain-text clipboard on QClipboard.
 #include "platform/clipboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system clipboard as plain text: the only form in which text leaves or enters the editor.
 #pragma once
 

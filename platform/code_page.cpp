@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code-page detection, the part-by-part decoder and the encoder of plain-text files.
 #include "platform/code_page.h"
 

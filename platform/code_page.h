@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code pages of plain-text files: which one a file's bytes read as, decoding them part by
 // part, and encoding a document back into the code page it was read in.
 #pragma once

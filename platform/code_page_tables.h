@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated tables of the single-byte Cyrillic code pages and of the model of Russian text
 // that tells them apart (platform/code_page_tables.cpp, written by scripts/code_page_model.py).
 #pragma once

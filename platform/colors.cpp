@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning colour values into Qt colours, system colours through the palette.
 #include "platform/colors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour values as the settings file stores them: 0x00BBGGRR, or a system colour.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows-1251 code page: documents are stored in it, byte for byte.
 #pragma once
 

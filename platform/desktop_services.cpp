@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening addresses through QDesktopServices, with a replaceable opener for tests; stand-in fonts.
 #include "platform/desktop_services.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Services of the desktop: opening a web or mail address with its default program, and the free
 // fonts that stand in for the Windows fonts the program's windows name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real dialogs of the seam, on Qt's own dialogs.
 #include "platform/dialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog seam: every modal dialog, message box and error box of the program goes through it.
 #pragma once
 

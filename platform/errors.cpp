@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs handlers and shows their errors in the default error box.
 #include "platform/errors.h"
 

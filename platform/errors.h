@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one error type of the platform layer, and the place that runs handlers and reports it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identity of a file from the system's own record of it.
 #include "platform/file_identity.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which file a path names and in what state: enough to tell that another program changed it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Native file names: the escape of bytes that are not UTF-8, and the file operations on them.
 #include "platform/file_names.h"
 

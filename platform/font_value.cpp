@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mapping the stored font onto Qt's font.
 #include "platform/font_value.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's font as the program keeps it: every attribute the settings file stores,
 // pitch and character set included, even where Qt's font has no such field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing and rewriting ini files line by line, keeping every line we do not change.
 #include "platform/ini_file.h"
 

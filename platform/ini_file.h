@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's settings file: profile strings read from and written to an ini file on disk.
 #pragma once
 

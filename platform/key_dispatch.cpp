@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Virtual-key codes of Qt's keys and the depth-first shortcut search.
 #include "platform/key_dispatch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning key presses into shortcut values and finding the menu item that takes one.
 #pragma once
 

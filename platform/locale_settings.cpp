@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the date and time settings out of the locale's short date and time formats.
 #include "platform/locale_settings.h"
 

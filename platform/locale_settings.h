@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's locale settings for writing dates and times, as the system gives them.
 #pragma once
 

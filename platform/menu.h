@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu item model: menus, context menus and toolbars are built from these items, and keys are
 // dispatched against them.
 #pragma once

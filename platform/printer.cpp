@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing a plain text through Qt's printer (CUPS).
 #include "platform/printer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer: the current printer (the default CUPS printer until the print dialog chooses
 // another) and printing a text as one job.
 #pragma once

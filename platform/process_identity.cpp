@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process identities from /proc: the start time that tells a process from a later one with the
 // same id, and the state that tells a zombie from a running process.
 #include "platform/process_identity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who wrote a file of the state folder: a process of this boot of this machine, told apart from
 // a later process that got the same id, and whether it still runs.
 #pragma once

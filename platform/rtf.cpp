@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RTF text reader (a loop over an explicit group stack) and the one-font RTF writer.
 #include "platform/rtf.h"
 

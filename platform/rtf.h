@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rich Text Format documents read and written for their text alone.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a file without ever losing its old content: a checked atomic replace, or a checked
 // in-place write with the space reserved and the old content copied aside first.
 #include "platform/safe_save.h"

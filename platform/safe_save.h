@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one routine through which every file the program writes is saved: it reports every
 // failure and never leaves the old file cut short or half replaced.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state folder and the folders in it, checked as ssh checks its own: made private, corrected
 // when ours, refused when not; files in them made new, and read only when ours.
 #include "platform/state_folder.h"

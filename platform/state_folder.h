@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders of the program's own data under the state folder: private to the user, and never
 // written through nor read from where another account owns them or may write them.
 #pragma once

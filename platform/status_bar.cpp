@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of the status bar's panels; texts are clipped, never pushing the window wider.
 #include "platform/status_bar.h"
 

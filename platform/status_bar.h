@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A status bar of fixed-width panels, each a sunken frame with one line of text, each readable by
 // a screen reader as a text element of its own.
 #pragma once

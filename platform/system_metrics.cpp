@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System metrics from the application's style, so that they match what the widgets draw.
 #include "platform/system_metrics.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System metrics that the program's own layout is measured with, taken from the style in use.
 #pragma once
 

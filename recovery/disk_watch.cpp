@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The changed-on-disk watch: a file's size, time and identity compared with what was noted.
 #include "recovery/disk_watch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The changed-on-disk watch: the identity of the document's file as the text was last read from it
 // or stored into it, so that a save can tell whether another program changed the file since.
 #pragma once

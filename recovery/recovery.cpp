@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recovery copies of unsaved text, written in idle time on a thread of their own, found again at
 // the next start.
 #include "recovery/recovery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safety net under the document: a recovery copy of unsaved text kept in the state folder,
 // and the offer to restore the copies that an editor no longer running left behind. It knows the
 // window only through RecoveryHost.

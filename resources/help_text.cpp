@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window's text: 72 lines, the first six left empty under the drawn banner.
 #include "resources/help_text.h"
 

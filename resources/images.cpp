@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu and toolbar pictures, painted as shapes on a 16 x 16 grid for whatever size is asked.
 #include "resources/images.h"
 

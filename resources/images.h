@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon and the 26 menu and toolbar pictures, drawn in code: crisp at any scale.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: writes the program's icon into a hicolor icon theme folder, as PNG files of the
 // sizes desktops ask for and as one scalable SVG, all painted by the code the window uses.
 #include "resources/images.h"

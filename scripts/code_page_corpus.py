@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes tests/fixtures/code_pages/: Russian texts cut from Debian's Russian documentation
 # (debian-faq-ru, maint-guide-ru, developers-reference-ru) - notes of a few words, single lines,
 # paragraphs and whole documents - each converted with iconv into every code page that the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs each for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts CUPS when it is not running and makes a PDF queue the default printer, for the print tests.
 # Needs root (or sudo); without it the print tests say they were skipped.
 set -uo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Russian prose from Debian's Russian documentation packages, as plain text: shared by the
 # code-page corpus and the letter-pair model's generator.
 import glob

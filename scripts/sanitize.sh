@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them: any report
 # fails the run. (Leak checking is off: Qt's caches live until the process ends.)
 set -euo pipefail

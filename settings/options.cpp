@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the settings at start-up and writing them at close: window bounds, the editor's font
 // and background colour, word wrap and the documents folder, in section "Option" of Tarv.ini.
 #include "platform/ini_file.h"

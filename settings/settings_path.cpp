@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the settings file's place, like a desktop that redirects a program's writes away
 // from its protected folder.
 #include "settings/settings_path.h"

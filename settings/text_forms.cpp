@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readers and writers of the settings file's text forms.
 #include "settings/text_forms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text forms of the settings file: how integers, rectangles, fonts, colours and switches
 // are written as values and read back, with the fallbacks the readers keep for unusable text.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs rows of a test executable as an unprivileged account (nobody), where permission bits stop
 # the program as they stop a user; root (as in CI) skips those rows. Root only (exit 77, skipped,
 # for anyone else, who runs them in the ordinary tests). Fails when a row fails or is skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The find and replace dialogs, small modeless windows beside the main window with the texts of
 // the classic Russian dialogs, and SearchDialogs, the search service they give the editor: the
 // two dialogs, kept for the whole run, and the last search that find next repeats.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's construction, start-up sequence, refresh routines and editor event handlers.
 #include "window/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1, the main window: menus, toolbar, the editing control REdit and the status bar, with
 // the program-wide document state that every handler reads and writes.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private desktop for script tests: an X server (Xvfb) and a D-Bus session bus of their own.
 import os
 import shutil

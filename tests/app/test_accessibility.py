@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The running program as a screen reader reads it over the accessibility bus (AT-SPI): the five
 # status panels named by their texts, after start-up and as they change, and the toolbar buttons
 # named by their hints. Usage: test_accessibility.py TARV-BINARY

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: a file path joined back from its words, print mode, missing files, --help.
 #include "app/usage.h"
 #include "platform/application.h"

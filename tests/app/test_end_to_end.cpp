@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on a real X server: start with a file, type, save, close; then the bytes on
 // disk and the settings file. The standard line length resizes the real window; a search
 // through the find dialog moves the selection.

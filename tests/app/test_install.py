@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a temporary prefix: every file where a desktop looks for it, a valid
 # desktop entry and software-centre (AppStream) entry, and the installed program, run from a folder it cannot write, keeping its
 # settings in ~/.config/tarv/Tarv.ini. Usage: test_install.py CMAKE BUILD-FOLDER

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as CPack makes it from the build: its name, its files, the run-time
 # dependencies dpkg-shlibdeps found in the binary plus the fonts, and a hardened binary (as
 # readelf and lintian see it; lintian's whole report is printed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Print mode of the real program: "/p file" prints one job titled with the full path and ends,
 // without a window and without a display.
 #include "testkit/headless_run.h"

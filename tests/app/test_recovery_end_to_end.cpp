@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on a real X server, killed with SIGKILL after typing: the next start offers
 // the unsaved text, and Yes or No do what they say; two editors at once keep to their own copies.
 #include "testkit/testkit.h"

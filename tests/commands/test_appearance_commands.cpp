@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Settings menu's commands through real keys: font, text and background colours, the
 // maximise toggle, the standard line length and the documents folder, and what Tarv.ini keeps.
 #include "help/help_window.h"

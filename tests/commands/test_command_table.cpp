@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menus, the context menu and the toolbar as the user sees them, and which command each key
 // reaches.
 #include "help/help_window.h"

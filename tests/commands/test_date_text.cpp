@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date and time text for fixed locales and times, and the settings read from locales.
 #include "commands/date_text.h"
 #include "platform/locale_settings.h"

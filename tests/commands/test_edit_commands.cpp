@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Edit menu's commands through real keys: plain text in and out of the clipboard, delete,
 // delete line, select all, date and time, word wrap, undo and redo.
 #include "commands/date_text.h"

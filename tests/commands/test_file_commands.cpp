@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's commands through the real window: the save-changes prompt, the file dialogs'
 // folder, saving and its failures, opening and its failures, closing, and the keys that reach them.
 #include "help/help_window.h"

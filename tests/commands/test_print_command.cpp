@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Print and printer set-up from the window, through the real print queue: one job per Print,
 // titled with the document's file name, and the document left as it was.
 #include "platform/dialogs.h"

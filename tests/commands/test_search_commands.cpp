@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Search menu through real keys and the real dialogs: seeding the find and replace dialogs,
 // find next and F3, Replace and Replace All, and the one beep for a search that finds nothing.
 #include "platform/beep.h"

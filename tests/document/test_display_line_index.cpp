@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display-line index's tree arithmetic checked against plain sums and scans of its entries,
 // through random sets and splices in the middle and at the end.
 #include "document/display_lines.h"

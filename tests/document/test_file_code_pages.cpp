@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain-text files in the code page they were read in, through the real window: which files show
 // as UTF-8, that an unchanged file is saved back byte for byte, what a user types into a UTF-8 file
 // is saved, and where the code page shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large files: the window shows the first part at once, the rest arrives in idle time, and
 // nothing the user or the program does can see or store a text cut short.
 #include "document/part_loader.h"

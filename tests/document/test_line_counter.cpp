@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The count of display lines on its own, without a window: a document under the plain-text
 // layout, checked against that layout's own lines with word wrap on and off, packed and not.
 #include "document/line_counter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of millions of characters: kept as several blocks joined by soft breaks, which the user
 // never meets as characters: not in the saved file, the copied text, the counts, nor a search.
 #include "document/line_chunks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way text comes into the document: every kind of line break becomes the editor's, and
 // a file loaded in parts keeps several lines in a block.
 #include "document/text_in.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and replacing in a document: case folding, whole words, both directions, line breaks
 // between blocks and line separators inside a packed block, one editing action for Replace All.
 #include "document/text_search.h"

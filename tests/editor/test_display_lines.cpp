@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // REdit's line arithmetic checked against Qt's own layout of every block: line count, caret
 // line and column, display line of a position, with word wrap on and off, after edits and resizes.
 #include "editor/redit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editing control's files and measures: Windows-1251 bytes, line breaks, lengths, big files.
 #include "platform/errors.h"
 #include "testkit/testkit.h"

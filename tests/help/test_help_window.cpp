@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window as a user meets it: its text, the drawn banner, the web and mail links, and the
 // keys pressed while it is the active window.
 #include "help/help_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real font, colour and folder dialogs of the dialog seam, answered as a user would.
 #include "platform/dialogs.h"
 

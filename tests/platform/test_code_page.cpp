@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which code page a file's bytes read as, decoding them in parts of every size, and writing the
 // text back to the same bytes.
 #include "platform/code_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows-1251 codec: a bijection over all byte values.
 #include "platform/cp1251.h"
 

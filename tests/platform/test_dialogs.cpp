@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the file dialogs are given and what a chosen name becomes.
 #include "platform/dialogs.h"
 

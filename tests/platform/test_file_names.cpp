@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Native file names: bytes that are not UTF-8 survive the trip to a QString and back, and read as
 // Windows-1251 where the user sees them.
 #include "platform/file_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ini file: reading and writing profile strings, keeping a hand-edited file's lines.
 #include "platform/errors.h"
 #include "platform/ini_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RTF reader and writer: word processors' documents, the \uc and destination rules, damaged
 // input, and the writer's round trip through the reader.
 #include "platform/cp1251.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one save routine: what the file keeps of itself (links, owner, mode, ACLs, attributes),
 // a full disk, a folder that takes no new files, and a save killed in the middle.
 #include "platform/errors.h"

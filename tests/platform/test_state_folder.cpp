@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state folder as another account may have prepared it: folders made private or refused,
 // files planted under a coming name replaced rather than written through, files not ours unread.
 #include "platform/errors.h"

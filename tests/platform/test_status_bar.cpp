@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar as a screen reader and a mouse user meet it: each panel a named accessible
 // element, and a clipped panel's whole text in its tool tip (that a change is announced is seen
 // over the accessibility bus, in test_accessibility.py: offscreen, Qt sends no announcements).

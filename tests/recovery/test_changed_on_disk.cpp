@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving over a file that another program changed since it was read or saved: the question,
 // both answers, the save-changes prompt's way to it, and Save As to another name.
 #include "testkit/testkit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recovery copies of unsaved text through the real window: what writes and removes the copy, its
 // bytes and mode bits, a removal racing a write, a state folder that takes no copy, and the offer
 // at the next start of copies whose editor no longer runs.

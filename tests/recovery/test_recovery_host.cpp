@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery copies and the changed-on-disk watch without a main window: a plain document behind
 // the small interface that the window gives them.
 #include "recovery/disk_watch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu and toolbar pictures: all present, distinct, sharp-edged at 1x and 2x, greyed when disabled.
 #include "resources/images.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file through the real window: what start-up applies, what a close writes, where
 // the file lives, and the closes that must not write or must keep the window open.
 #include "platform/ini_file.h"

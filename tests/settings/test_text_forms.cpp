@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's text forms: the file a first close writes, what start-up makes of stored
 // lines, and each reader's edge cases.
 #include "platform/ini_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built program without a display, with command-line words given as bytes.
 #pragma once
 

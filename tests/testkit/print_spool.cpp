@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Print jobs read back from the CUPS spool.
 #include "testkit/print_spool.h"
 

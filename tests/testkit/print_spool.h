@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading back what was printed, from the CUPS spool (completed jobs keep their files there).
 #pragma once
 

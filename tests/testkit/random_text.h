@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random texts and edits for the tests that compare the count of display lines with Qt's layout.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted dialogs for tests.
 #include "testkit/scripted_dialogs.h"
 

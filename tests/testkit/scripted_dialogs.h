@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog seam for tests: records every request and returns scripted answers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tmpfs of the test's own, mounted and unmounted around one test.
 #include "testkit/small_disk.h"
 

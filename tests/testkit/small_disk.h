@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small file system of a test's own: a full disk, or a folder that takes no new files.
 #pragma once
 

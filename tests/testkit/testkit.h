@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers for the tests: a real main window in its own temporary folder, files, keys.
 #pragma once
 

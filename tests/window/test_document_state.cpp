@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document state as the window shows it: caption, status panels, modified mark, typing modes.
 #include "platform/application.h"
 #include "testkit/testkit.h"
