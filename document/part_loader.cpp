@@ -73,18 +73,25 @@ PartLoader::PartLoader(QTextDocument* document, std::function<bool()> windowShow
     connect(m_timer, &QTimer::timeout, this, &PartLoader::loadNextPart);
 }
 
-PartLoader::FirstPart PartLoader::begin(QByteArray bytes)
+PartLoader::FirstPart PartLoader::begin(
+    QByteArray bytes, const std::optional<platform::ChosenReading>& reading)
 {
     stop();
     // UTF-16 is taken in at once: its parts would have to end after a line feed's two bytes.
     const std::optional<fileforms::CodePage> marked = platform::markedCodePage(bytes);
-    const bool utf16 = marked && *marked != fileforms::CodePage::Utf8WithBom;
+    const bool utf16 = reading ? reading->codePage == fileforms::CodePage::Utf16Le
+            || reading->codePage == fileforms::CodePage::Utf16Be
+                               : marked && *marked != fileforms::CodePage::Utf8WithBom;
     if (bytes.size() < kLoadInPartsFrom || utf16) {
-        const fileforms::CodePage codePage = platform::detectCodePage(bytes);
-        return { fileforms::TextDecoder(codePage).decode(bytes), false, codePage };
+        const fileforms::CodePage codePage
+            = reading ? reading->codePage : platform::detectCodePage(bytes);
+        const bool markFirst = !reading || reading->markFirst;
+        return { fileforms::TextDecoder(codePage, std::nullopt, markFirst).decode(bytes), false,
+            codePage };
     }
     // The parts are decoded as they go in: the file's bytes take half the memory of its text.
-    m_decoder = fileforms::TextDecoder::deciding(bytes, kPacking);
+    m_decoder = reading ? fileforms::TextDecoder(reading->codePage, kPacking, reading->markFirst)
+                        : fileforms::TextDecoder::deciding(bytes, kPacking);
     const qsizetype first = firstPartEnd(bytes);
     QString text = m_decoder.decode(QByteArrayView(bytes).first(first));
     if (m_decoder.readAgain())

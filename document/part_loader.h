@@ -30,7 +30,10 @@ public:
         bool packed = false;
         fileforms::CodePage codePage = fileforms::CodePage::Windows1251;
     };
-    FirstPart begin(QByteArray bytes);
+    // reading: the code page a user chose to read the file in, in place of the decision (its
+    // bytes are valid in it, see platform::readingIn).
+    FirstPart begin(
+        QByteArray bytes, const std::optional<platform::ChosenReading>& reading = std::nullopt);
     // Takes in the rest in idle time, once the first part is in the document. Anything the user
     // does meanwhile (a key, a click, a menu, closing the window) completes the loading first.
     void run();

@@ -8,6 +8,7 @@
 #include "document/part_loader.h"
 #include "document/text_in.h"
 
+#include "platform/errors.h"
 #include "platform/printer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -150,16 +151,23 @@ bool REdit::isLoading() const { return m_loader->isLoading(); }
 
 void REdit::finishLoading() const { m_loader->finish(); }
 
-void REdit::loadFromFile(const QString& path)
+void REdit::loadFromFile(const QString& path, std::optional<platform::CodePage> readIn)
 {
     fileforms::DocumentFile file = fileforms::readDocumentFile(path);
+    std::optional<platform::ChosenReading> reading;
+    if (readIn && !file.richText) {
+        reading = platform::readingIn(file.bytes, *readIn);
+        if (reading->flawAt >= 0)
+            throw platform::PlatformError(
+                fileforms::unreadableMessage(path, *readIn, file.bytes, reading->flawAt));
+    }
     m_loader->stop();
     m_codePage = platform::CodePage::Windows1251;
     if (file.richText) {
         setTextQuietly(*file.richText);
         return;
     }
-    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes));
+    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes), reading);
     m_codePage = first.codePage;
     setTextQuietly(first.text, first.packed);
     m_loader->run();

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <optional>
 
 class LineCounter;
 class PartLoader;
@@ -29,10 +30,13 @@ public:
 
     // An empty document, in Windows-1251.
     void clearText();
-    // Replaces the text by the file's (in the code page its bytes read as, Windows-1251 or UTF-8;
+    // Replaces the text by the file's (in the code page its bytes read as, see
+    // platform::detectCodePage;
     // CR LF, LF and CR as line breaks; Rich Text for names ending in "rtf"). Throws
     // platform::PlatformError and keeps the text and its code page on failure.
-    void loadFromFile(const QString& path);
+    // readIn: the code page the user chose to read the file in, in place of the decision; bytes
+    // that are not valid in it are refused (as a failure).
+    void loadFromFile(const QString& path, std::optional<platform::CodePage> readIn = std::nullopt);
     // Stores the whole text in the document's code page (a UTF-8 file's byte-order mark kept),
     // CR LF line breaks, none added at the end; atomically. Throws platform::PlatformError and
     // leaves the old file as it was on failure.
