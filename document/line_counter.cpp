@@ -20,6 +20,17 @@ qsizetype separatorsIn(QStringView text)
     return std::count(text.begin(), text.end(), QChar(QChar::LineSeparator));
 }
 
+// Surrogate pairs: a low surrogate right after a high one. A branch-free loop that the compiler
+// vectorizes: it runs over every character of a large text once.
+qsizetype surrogatePairsIn(QStringView text)
+{
+    const char16_t* const units = text.utf16();
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        pairs += ((units[i] & 0xFC00) == 0xDC00) & ((units[i - 1] & 0xFC00) == 0xD800);
+    return pairs;
+}
+
 // Where the text line that holds position `inBlock` of a block's text starts in it: after the
 // line separator before the position, or at the block's start.
 int lineStartIn(const QString& text, int inBlock)
@@ -116,6 +127,7 @@ void LineCounter::textReplaced(bool packed)
 {
     m_packed = packed;
     m_textLines.reset(packed ? m_document->blockCount() : 0);
+    m_pairs.reset(0);
     relayout();
 }
 
@@ -154,7 +166,13 @@ int LineCounter::columnOf(int position)
 {
     const QTextBlock block = m_document->findBlock(position);
     const int inBlock = position - block.position();
-    return inBlock - lineAt(block, inBlock).start;
+    const int start = lineAt(block, inBlock).start;
+    if (pairsIn(block) == 0)
+        return inBlock - start;
+    // A character beyond the Basic Multilingual Plane is one column, not two.
+    const QString text = block.text();
+    const int end = qBound(start, inBlock, int(text.size()));
+    return inBlock - start - int(surrogatePairsIn(QStringView(text).sliced(start, end - start)));
 }
 
 std::pair<int, int> LineCounter::displayLine(int n)
@@ -182,6 +200,39 @@ qint64 LineCounter::lineSeparators()
 {
     const int blocks = m_document->blockCount();
     return textLinesBefore(blocks) - blocks;
+}
+
+qint64 LineCounter::surrogatePairs()
+{
+    const int blocks = m_document->blockCount();
+    countPairs(blocks);
+    return m_pairs.linesBefore(blocks) - blocks;
+}
+
+int LineCounter::pairsIn(const QTextBlock& block)
+{
+    if (m_pairs.size() != m_document->blockCount())
+        m_pairs.reset(m_document->blockCount());
+    const int number = block.blockNumber();
+    if (m_pairs.get(number) == 0)
+        m_pairs.set(number, 1 + int(surrogatePairsIn(block.text())));
+    return m_pairs.get(number) - 1;
+}
+
+void LineCounter::countPairs(int end)
+{
+    if (m_pairs.size() != m_document->blockCount())
+        m_pairs.reset(m_document->blockCount());
+    end = qMin(end, m_pairs.size());
+    // A packed text's blocks are read once for both counts.
+    const bool lines = m_packed && m_textLines.size() == m_pairs.size();
+    for (int number = m_pairs.nextUnknown(0); number < end;
+         number = m_pairs.nextUnknown(number + 1)) {
+        const QString text = m_document->findBlockByNumber(number).text();
+        m_pairs.set(number, 1 + int(surrogatePairsIn(text)));
+        if (lines && m_textLines.get(number) == 0)
+            m_textLines.set(number, 1 + int(separatorsIn(text)));
+    }
 }
 
 bool LineCounter::linesKnownBefore(int position)
@@ -364,6 +415,8 @@ void LineCounter::onContentsChange(int position, int, int added)
     };
     if (m_packed)
         follow(m_textLines);
+    if (m_pairs.size() > 0)
+        follow(m_pairs);
     if (!m_view.wordWrap()) {
         // Display lines are the text's lines: the index is built again when wrapping starts.
         m_indexWidth = -1;

@@ -200,8 +200,9 @@ qint64 REdit::characterCount() const
 {
     finishLoading();
     const QTextDocument* doc = document();
+    // Characters as a user sees them: a character beyond the Basic Multilingual Plane is one.
     return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1)
-        - m_lines->lineSeparators();
+        - m_lines->lineSeparators() - m_lines->surrogatePairs();
 }
 
 qsizetype REdit::oneRowLimit(const QTextBlock& block) const

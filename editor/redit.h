@@ -23,7 +23,7 @@ class REdit : public QPlainTextEdit
 public:
     struct CaretPos {
         int line; // display line of the selection's end, from 0
-        int column; // characters from the start of that display line, from 0
+        int column; // characters from the start of that display line, from 0 (an emoji is one)
     };
 
     explicit REdit(QWidget* parent = nullptr);
@@ -59,7 +59,7 @@ public:
     void deleteLine(int n);
     // Characters of the whole text, each line break counted as two (CR LF).
     qint64 textLength() const;
-    // Characters other than line breaks.
+    // Characters other than line breaks, as a user sees them: one for an emoji (two code units).
     qint64 characterCount() const;
     CaretPos caretPos() const;
     QString selectedText() const;
