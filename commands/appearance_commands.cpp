@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QtMath>
 
@@ -24,6 +26,11 @@ void TForm1::N_FontClick()
         return;
     platform::FontValue font = current;
     font.takeFrom(choice->font);
+    // A stored face this desktop lacks is shown, and drawn, as a face that stands in for it: OK
+    // on that face keeps the stored one, which another desktop may have.
+    if (!QFontDatabase::hasFamily(current.face)
+        && choice->font.family() == QFontInfo(current.toQFont()).family())
+        font.face = current.face;
     // The dialog offers no effects: underline and strike-out stay, as the colour does.
     font.underline = current.underline;
     font.strikeOut = current.strikeOut;

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <new>
 
 namespace {
 
@@ -157,6 +158,15 @@ void PartLoader::appendPart(qsizetype end)
 {
     const bool longPart = end - m_pendingOffset > 4 * m_partBytes;
     const bool chunked = m_longLineEnd > m_pendingOffset;
+    // The busy cursor goes when the part is in, also when memory runs out on the way.
+    struct BusyCursor {
+        bool shown;
+        ~BusyCursor()
+        {
+            if (shown)
+                QGuiApplication::restoreOverrideCursor();
+        }
+    } busy { longPart };
     if (longPart)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // A part starts a new line (the text so far ends with a line break, an empty last block),
@@ -181,8 +191,6 @@ void PartLoader::appendPart(qsizetype end)
     }
     if (m_decoder.codePage() != before)
         Q_EMIT codePageChanged(m_decoder.codePage());
-    if (longPart)
-        QGuiApplication::restoreOverrideCursor();
 }
 
 void PartLoader::loadNextPart()
@@ -197,8 +205,13 @@ void PartLoader::loadNextPart()
     }
     QElapsedTimer timer;
     timer.start();
-    while (m_pendingOffset < m_pending.size() && timer.elapsed() < kSliceMs)
-        appendPart(nextPartEnd(m_partBytes));
+    try {
+        while (m_pendingOffset < m_pending.size() && timer.elapsed() < kSliceMs)
+            appendPart(nextPartEnd(m_partBytes));
+    } catch (const std::bad_alloc&) {
+        fail();
+        return;
+    }
     if (m_pendingOffset < m_pending.size()) {
         Q_EMIT progress(int(m_pendingOffset * 100 / m_pending.size()));
         m_timer->start(0);
@@ -207,17 +220,32 @@ void PartLoader::loadNextPart()
     }
 }
 
-void PartLoader::finish()
+bool PartLoader::finish()
 {
     if (m_pending.isEmpty())
-        return;
+        return true;
     m_timer->stop();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // In parts no larger than a very long line, so that every such line is found and cut.
-    while (m_pendingOffset < m_pending.size())
-        appendPart(nextPartEnd(linechunks::kChunkedFromBytes));
+    try {
+        // In parts no larger than a very long line, so that every such line is found and cut.
+        while (m_pendingOffset < m_pending.size())
+            appendPart(nextPartEnd(linechunks::kChunkedFromBytes));
+    } catch (const std::bad_alloc&) {
+        QGuiApplication::restoreOverrideCursor();
+        stop();
+        m_document->setUndoRedoEnabled(true);
+        return false;
+    }
     QGuiApplication::restoreOverrideCursor();
     endLoading();
+    return true;
+}
+
+void PartLoader::fail()
+{
+    stop();
+    m_document->setUndoRedoEnabled(true);
+    Q_EMIT failed();
 }
 
 void PartLoader::endLoading()
@@ -239,7 +267,8 @@ bool PartLoader::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ContextMenu:
     case QEvent::Close:
     case QEvent::Drop:
-        finish();
+        if (!finish())
+            Q_EMIT failed();
         break;
     default:
         break;

@@ -38,8 +38,9 @@ public:
     // does meanwhile (a key, a click, a menu, closing the window) completes the loading first.
     void run();
     bool isLoading() const { return !m_pending.isEmpty(); }
-    // Appends all the rest now, under a busy cursor.
-    void finish();
+    // Appends all the rest now, under a busy cursor. False when memory ran out on the way: the
+    // loading has stopped, the document holds part of the text.
+    bool finish();
     // Drops the rest (another text replaces the document's).
     void stop();
 
@@ -56,6 +57,9 @@ Q_SIGNALS:
     void chunkedLine();
     void progress(int percent); // 0 to 99, then 100 with finished() when whole
     void finished();
+    // Memory ran out while a part went in, in idle time or as something the user did completed
+    // the loading: the loading has stopped, the document holds part of the text.
+    void failed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +71,7 @@ private:
     void appendPart(qsizetype end);
     void loadNextPart();
     void endLoading();
+    void fail();
 
     QTextDocument* m_document;
     std::function<bool()> m_windowShown;

@@ -5,10 +5,12 @@
 #include "document/file_forms.h"
 #include "document/line_chunks.h"
 #include "document/line_counter.h"
+#include "document/memory_fit.h"
 #include "document/part_loader.h"
 #include "document/text_in.h"
 
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/printer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,9 +18,12 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QWindow>
+#include <new>
+#include <sys/stat.h>
 
 namespace {
 // Lines at least this long keep their shaped glyphs between layouts.
@@ -67,6 +72,10 @@ REdit::REdit(QWidget* parent)
     connect(m_loader, &PartLoader::chunkedLine, this, &REdit::showChunkedLineWrapped);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &REdit::updateCaretBlink);
     connect(m_loader, &PartLoader::progress, this, &REdit::loadingProgress);
+    connect(m_loader, &PartLoader::failed, this, [this] {
+        loseText();
+        platform::showErrorBox(loadFailure());
+    });
     connect(m_loader, &PartLoader::finished, this, [this] {
         m_lines->countWhenIdle();
         Q_EMIT loadingFinished();
@@ -149,11 +158,40 @@ void REdit::onPartAppended(int start, bool longPart)
 
 bool REdit::isLoading() const { return m_loader->isLoading(); }
 
-void REdit::finishLoading() const { m_loader->finish(); }
+void REdit::finishLoading() const
+{
+    if (m_loader->finish())
+        return;
+    // The text is what the loading fills in: emptying it is part of the loading's end.
+    const_cast<REdit*>(this)->loseText();
+    throw platform::PlatformError(loadFailure());
+}
+
+void REdit::loseText()
+{
+    m_loader->stop();
+    m_codePage = platform::CodePage::Windows1251;
+    setTextQuietly(QString());
+    Q_EMIT textLost();
+}
+
+QString REdit::loadFailure() const { return memoryfit::outOfMemoryLoading(m_loadingPath); }
 
 void REdit::loadFromFile(const QString& path, std::optional<platform::CodePage> readIn)
 {
-    fileforms::DocumentFile file = fileforms::readDocumentFile(path);
+    // What cannot fit is said before it is read, and again from its bytes before they become text.
+    struct stat status {
+    };
+    if (::stat(platform::nativePath(path).constData(), &status) == 0)
+        memoryfit::checkFileSize(path, qint64(status.st_size));
+    fileforms::DocumentFile file;
+    try {
+        file = fileforms::readDocumentFile(path);
+        if (!file.richText)
+            memoryfit::checkFileText(path, file.bytes);
+    } catch (const std::bad_alloc&) {
+        throw platform::PlatformError(memoryfit::outOfMemoryLoading(path));
+    }
     std::optional<platform::ChosenReading> reading;
     if (readIn && !file.richText) {
         reading = platform::readingIn(file.bytes, *readIn);
@@ -162,14 +200,20 @@ void REdit::loadFromFile(const QString& path, std::optional<platform::CodePage> 
                 fileforms::unreadableMessage(path, *readIn, file.bytes, reading->flawAt));
     }
     m_loader->stop();
-    m_codePage = platform::CodePage::Windows1251;
-    if (file.richText) {
-        setTextQuietly(*file.richText);
-        return;
+    m_loadingPath = path;
+    try {
+        if (file.richText) {
+            m_codePage = platform::CodePage::Windows1251;
+            setTextQuietly(*file.richText);
+            return;
+        }
+        const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes), reading);
+        setTextQuietly(first.text, first.packed);
+        m_codePage = first.codePage;
+    } catch (const std::bad_alloc&) {
+        loseText();
+        throw platform::PlatformError(loadFailure());
     }
-    const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes), reading);
-    m_codePage = first.codePage;
-    setTextQuietly(first.text, first.packed);
     m_loader->run();
 }
 
@@ -467,8 +511,10 @@ void REdit::keyPressEvent(QKeyEvent* event)
     } else {
         QPlainTextEdit::keyPressEvent(event);
     }
-    if (unpacked)
+    if (unpacked) {
         action.endEditBlock();
+        ensureCursorVisible();
+    }
 }
 
 void REdit::stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward)
@@ -500,7 +546,7 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
 {
     // A block of a packed text holds up to 64 lines, and the widget lays out and repaints a
     // changed block whole: on every key that would be all of them. The first key that edits
-    // such a block makes it one block per line. That happens inside the key's editing action,
+    // such a block makes it one block per line. That is an editing action the key's own joins,
     // so that one undo takes back both and the text is the same either way.
     const QTextCursor caret = textCursor();
     const int anchor = caret.anchor();
@@ -518,6 +564,8 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
     qsizetype at = text.indexOf(QChar::LineSeparator);
     if (at < 0)
         return false;
+    // The view keeps its top row: the text position it starts with is taken before.
+    const int top = topRowStart();
     action.beginEditBlock();
     const int base = block.position();
     for (; at >= 0; at = text.indexOf(QChar::LineSeparator, at + 1)) {
@@ -525,13 +573,43 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
         action.setPosition(base + int(at) + 1, QTextCursor::KeepAnchor);
         action.insertBlock(action.blockFormat(), linechunks::plainFormat(action));
     }
+    // The blocks are laid out when the action ends; the key's own editing joins it after.
+    action.endEditBlock();
+    action.joinPreviousEditBlock();
     // Each line separator became a block break of the same length: the caret goes back to the
     // same positions (a block break put right at the caret has moved it past the break).
     QTextCursor restored = textCursor();
     restored.setPosition(anchor);
     restored.setPosition(position, QTextCursor::KeepAnchor);
     setTextCursor(restored);
+    keepTopRow(top);
     return true;
+}
+
+int REdit::topRowStart() const
+{
+    const QTextBlock block = firstVisibleBlock();
+    const QTextLayout* layout = block.layout();
+    const int row = verticalScrollBar()->value() - block.firstLineNumber();
+    if (layout == nullptr || row < 0 || row >= layout->lineCount())
+        return block.position();
+    return block.position() + layout->lineAt(row).textStart();
+}
+
+void REdit::keepTopRow(int position)
+{
+    // The scroll bar counts rows: the top block's first row plus the row within it. A block
+    // that was one becomes several, and the widget kept the top block's number and row, which
+    // now name other text.
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return;
+    document()->documentLayout()->blockBoundingRect(block); // lays the block out
+    const QTextLayout* layout = block.layout();
+    const int row = layout->lineCount() > 0
+        ? layout->lineForTextPosition(position - block.position()).lineNumber()
+        : 0;
+    verticalScrollBar()->setValue(block.firstLineNumber() + qMax(0, row));
 }
 
 void REdit::keyReleaseEvent(QKeyEvent* event)

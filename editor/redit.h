@@ -31,9 +31,11 @@ public:
     // An empty document, in Windows-1251.
     void clearText();
     // Replaces the text by the file's (in the code page its bytes read as, see
-    // platform::detectCodePage;
-    // CR LF, LF and CR as line breaks; Rich Text for names ending in "rtf"). Throws
-    // platform::PlatformError and keeps the text and its code page on failure.
+    // platform::detectCodePage; CR LF, LF and CR as line breaks; Rich Text for names ending in
+    // "rtf"). Throws
+    // platform::PlatformError and keeps the text and its code page on failure, also where the
+    // file's size or bytes show that its text cannot fit. Running out of memory once the text
+    // has begun to change empties it (textLost()) and throws.
     // readIn: the code page the user chose to read the file in, in place of the decision; bytes
     // that are not valid in it are refused (as a failure).
     void loadFromFile(const QString& path, std::optional<platform::CodePage> readIn = std::nullopt);
@@ -47,7 +49,9 @@ public:
     void setCodePage(platform::CodePage codePage) { m_codePage = codePage; }
     // A large file shows its first part at once and takes in the rest in idle time; anything
     // the user does meanwhile, and every operation here that reads the whole text, completes
-    // the loading first.
+    // the loading first. Memory running out on the way empties the text (textLost()): in idle
+    // time or for something the user did, the error box says so; finishLoading() throws
+    // platform::PlatformError.
     bool isLoading() const;
     void finishLoading() const;
     // The whole text, each line break written as lineBreak (CR LF, as the file holds it).
@@ -108,6 +112,8 @@ Q_SIGNALS:
     // The rest of a large file coming in: 0 to 99, then 100 and loadingFinished() when whole.
     void loadingProgress(int percent);
     void loadingFinished();
+    // A file's loading ran out of memory: the text is empty, and no longer the file's.
+    void textLost();
     // A large file's later part changed the code page its first part was shown in.
     void codePageChanged();
     // With word wrap off, a line has become longer than one row can show: the toolkit places
@@ -136,12 +142,19 @@ private:
     // A very long line was kept in several blocks: word wrap goes on, as for a line too long
     // for one row.
     void showChunkedLineWrapped();
+    // Empties the text after a loading that ran out of memory; the error of it.
+    void loseText();
+    QString loadFailure() const;
     void onPartAppended(int start, bool longPart);
     void keepGlyphsOfLongLines(int position, int added);
     // Before a key edits a block of a packed text: begins the key's editing action with the
     // block made one block per line, and tells whether it did. `forward`: the key deletes
     // forward.
     bool unpackCaretBlock(QTextCursor& action, bool forward);
+    // Where the view's top row starts in the text; and scrolling so that the row holding a
+    // text position is the top row.
+    int topRowStart() const;
+    void keepTopRow(int position);
     // Before Backspace or Delete: the caret put beyond the soft breaks next to it.
     void stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward);
     void applyColors();
@@ -155,6 +168,7 @@ private:
     platform::CodePage m_codePage = platform::CodePage::Windows1251;
     LineCounter* m_lines = nullptr; // display lines, and every cache of their count
     PartLoader* m_loader = nullptr; // the rest of a large file coming in
+    QString m_loadingPath; // the file it comes from
     bool m_appending = false; // a part of a file going in: not a change of the text
     // Where the caret was before a part came in: it stays there.
     int m_caretAnchor = 0;

@@ -158,10 +158,18 @@ namespace {
             }
             QFontDialog dialog(shown, owner);
             dialog.setOption(QFontDialog::DontUseNativeDialog);
-            // No effects: the text's colour, underline and strike-out are not this dialog's.
+            // No effects: the text's colour, underline and strike-out are not this dialog's. The
+            // sample beside them took its height from theirs: it keeps that height.
+            int effectsHeight = 0;
             for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
-                if (box->findChild<QCheckBox*>())
+                if (box->findChild<QCheckBox*>()) {
+                    effectsHeight = qMax(effectsHeight, box->sizeHint().height());
                     box->hide();
+                }
+            }
+            for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+                if (!box->findChild<QCheckBox*>())
+                    box->setMinimumHeight(effectsHeight);
             }
             if (dialog.exec() != QDialog::Accepted)
                 return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/file_names.h"
 
 #include <QApplication>
+#include <new>
 
 namespace platform {
 
@@ -14,6 +15,8 @@ PlatformError::PlatformError(const QString& message)
     , m_message(message)
 {
 }
+
+QString outOfMemory() { return QStringLiteral("Недостаточно памяти: действие не выполнено"); }
 
 // The path as the user reads it: a name that is not UTF-8 shows its Windows-1251 characters.
 QString cannotOpenFile(const QString& path)
@@ -44,6 +47,8 @@ bool runHandler(
         return true;
     } catch (const PlatformError& error) {
         report(error.message());
+    } catch (const std::bad_alloc&) {
+        report(outOfMemory());
     } catch (const std::exception& error) {
         report(QString::fromLocal8Bit(error.what()));
     }

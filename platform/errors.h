@@ -20,6 +20,9 @@ private:
     QString m_message;
 };
 
+// The error of a handler that ran out of memory.
+QString outOfMemory();
+
 // "Cannot open file %s" with the path in place of %s; likewise the others.
 QString cannotOpenFile(const QString& path);
 QString cannotCreateFile(const QString& path);
@@ -28,9 +31,9 @@ QString unableToWriteTo(const QString& path);
 // Shows the default error box for a message, captioned with the application title.
 void showErrorBox(const QString& message);
 
-// Runs one handler. A PlatformError (or any other exception) ends the handler at its step and
-// its message goes to report, by default the error box; the program goes on. Returns false when
-// the handler failed.
+// Runs one handler. A PlatformError (or any other exception, running out of memory included)
+// ends the handler at its step and its message goes to report, by default the error box; the
+// program goes on. Returns false when the handler failed.
 bool runHandler(const std::function<void()>& handler,
     const std::function<void(const QString&)>& report = showErrorBox);
 

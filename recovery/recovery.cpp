@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -472,6 +473,8 @@ void Recovery::perform(const Job& job)
             return; // the old copy, if any, stays until a newer one replaces it
         } catch (const platform::PlatformError& error) {
             reason = error.message();
+        } catch (const std::bad_alloc&) {
+            reason = platform::outOfMemory();
         }
     }
     // Failed or written, the copy takes no more pieces: the slices stop handing them over.

@@ -1,6 +1,8 @@
 // The find and replace dialogs and the editor's search service.
 #include "window/find_dialogs.h"
 
+#include "platform/errors.h"
+
 #include "editor/redit.h"
 
 #include <QCheckBox>
@@ -226,7 +228,9 @@ void SearchDialogs::openFind(const QString& text)
         m_find = new FindDialog(m_edit.window());
         if (m_replace)
             m_find->setFindText(m_replace->findText());
-        connect(m_find, &SearchDialog::findNextClicked, this, [this] { search(*m_find, true); });
+        // A search that runs out of memory ends in the error box, as a command does.
+        connect(m_find, &SearchDialog::findNextClicked, this,
+            [this] { platform::runHandler([this] { search(*m_find, true); }); });
         placeFirst(*m_find);
     }
     if (!text.isEmpty())
@@ -241,10 +245,12 @@ void SearchDialogs::openReplace(const QString& text, const QString& replacement)
         m_replace = new ReplaceDialog(m_edit.window());
         if (m_find)
             m_replace->setFindText(m_find->findText());
-        connect(
-            m_replace, &SearchDialog::findNextClicked, this, [this] { search(*m_replace, true); });
-        connect(m_replace, &ReplaceDialog::replaceClicked, this, &SearchDialogs::replace);
-        connect(m_replace, &ReplaceDialog::replaceAllClicked, this, &SearchDialogs::replaceAll);
+        connect(m_replace, &SearchDialog::findNextClicked, this,
+            [this] { platform::runHandler([this] { search(*m_replace, true); }); });
+        connect(m_replace, &ReplaceDialog::replaceClicked, this,
+            [this] { platform::runHandler([this] { replace(); }); });
+        connect(m_replace, &ReplaceDialog::replaceAllClicked, this,
+            [this] { platform::runHandler([this] { replaceAll(); }); });
         placeFirst(*m_replace);
     }
     if (!text.isEmpty())

@@ -139,6 +139,13 @@ void TForm1::connectEditor()
             }
         }
     });
+    // A file that ran out of memory while loading is no longer the document: an empty NoName one
+    // takes its place, so that no save can write the part that came in over the file.
+    connect(REdit, &::REdit::textLost, this, [this] {
+        FName = kNoName;
+        m_statAfterLoading = false;
+        refreshSequence();
+    });
     connect(REdit, &::REdit::linesCounted, this, [this] {
         if (m_statAfterCounting)
             N_StatClick();

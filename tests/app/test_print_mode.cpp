@@ -89,6 +89,40 @@ private Q_SLOTS:
             qPrintable(run.standardError));
     }
 
+    void fileTooLargeEndsWithTheReason_data()
+    {
+        // Sparse files: their size alone shows that they cannot fit, and nothing is read.
+        QTest::addColumn<qint64>("gigabytes");
+        QTest::addColumn<QByteArray>("addressSpace"); // prlimit's --as, empty for none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("more than memory allows")
+            << qint64(3) << QByteArray("--as=1073741824")
+            << "слишком велик: чтобы его открыть, нужно не меньше ";
+        QTest::newRow("more characters than a document holds")
+            << qint64(7) << QByteArray() << "слишком велик: в нем не меньше ";
+    }
+    void fileTooLargeEndsWithTheReason()
+    {
+        QFETCH(qint64, gigabytes);
+        QFETCH(QByteArray, addressSpace);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("huge.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(gigabytes << 30));
+        file.close();
+        QByteArrayList arguments { QByteArray(TARV_BINARY), "/p", nativeName(path) };
+        if (!addressSpace.isEmpty())
+            arguments.prepend(addressSpace);
+        const testkit::HeadlessRun run = addressSpace.isEmpty()
+            ? runHeadless(arguments.mid(1))
+            : runHeadless(arguments, {}, {}, QStringLiteral("/usr/bin/prlimit"));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains(QStringLiteral("tarv: Файл %1 ").arg(path) + reason),
+            qPrintable(run.standardError));
+    }
+
     void nothingToPrintEndsWithTheReason_data()
     {
         // In the test's folder: "folder". With a display these show the empty window instead.

@@ -1,12 +1,14 @@
 // The Settings menu's commands through real keys: font, text and background colours, the
 // maximise toggle, the standard line length and the documents folder, and what Tarv.ini keeps.
 #include "help/help_window.h"
+#include "platform/font_value.h"
 #include "platform/system_metrics.h"
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPalette>
@@ -95,6 +97,20 @@ private Q_SLOTS:
             << QByteArray("FontEd=DejaVu Sans,10,BUS,2,clRed,0");
         QTest::newRow("cancel") << red << std::optional<platform::FontChoice>()
                                 << QByteArray("FontEd=Liberation Mono,11,US,2,clRed,204");
+        // A stored face this desktop lacks: the dialog shows, and gives back on OK, the face
+        // drawn in its place.
+        const QByteArray missing = "FontEd=Fixedsys,12,,0,clWindowText,204\r\n";
+        const QString drawn = QFontInfo(platform::FontValue().toQFont()).family();
+        QTest::newRow("a missing face stays when nothing is chosen")
+            << missing << std::optional(platform::FontChoice { makeFont(drawn, 12, false, false) })
+            << QByteArray("FontEd=Fixedsys,12,,0,clWindowText,204");
+        QTest::newRow("a missing face stays when only the size is chosen")
+            << missing << std::optional(platform::FontChoice { makeFont(drawn, 16, true, false) })
+            << QByteArray("FontEd=Fixedsys,16,B,0,clWindowText,204");
+        QTest::newRow("a missing face gives way to another face chosen")
+            << missing
+            << std::optional(platform::FontChoice { makeFont("DejaVu Serif", 12, false, false) })
+            << QByteArray("FontEd=DejaVu Serif,12,,0,clWindowText,204");
     }
     void font()
     {
@@ -116,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(preset.italic(), before.italic());
         // The text shows in the new font at once, in its colour.
         if (choice)
-            QCOMPARE(form.REdit->font().family(), choice->font.family());
+            QCOMPARE(QFontInfo(form.REdit->font()).family(), choice->font.family());
         QCOMPARE(form.REdit->palette().color(QPalette::Text), colour);
         form.close();
         QCOMPARE(iniLine(f, "FontEd"), kept);

@@ -94,8 +94,22 @@ private Q_SLOTS:
         QCOMPARE(Changed, changed);
         QCOMPARE(form.windowTitle(), caption);
         QCOMPARE(f.text(), text);
-        const std::vector<testkit::PrintedJob> jobs
-            = jobsWith(before, title, token, confirmed ? 30000 : 3000);
+        if (!confirmed) {
+            // Nothing went to the queue: the queue prints in order, so once a job sent after
+            // it is done, a job of the cancelled print would be done as well.
+            const QString after = QStringLiteral("after%1").arg(token);
+            f.key(Qt::Key_End, Qt::ControlModifier);
+            f.type(after);
+            f.dialogs.prints.push_back(true);
+            f.key(Qt::Key_P, Qt::ControlModifier);
+            QCOMPARE(jobsWith(before, title, after, 30000).size(), size_t(1));
+        }
+        std::vector<testkit::PrintedJob> jobs = jobsWith(before, title, token, 30000);
+        if (!confirmed) {
+            std::erase_if(jobs, [](const testkit::PrintedJob& job) {
+                return job.text.contains(QStringLiteral("after"));
+            });
+        }
         QCOMPARE(jobs.size(), size_t(confirmed ? 1 : 0));
         if (lines > 1)
             QVERIFY(jobs.front().text.contains(QStringLiteral("line %1").arg(lines - 1)));

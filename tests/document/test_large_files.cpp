@@ -1,5 +1,6 @@
 // Large files: the window shows the first part at once, the rest arrives in idle time, and
 // nothing the user or the program does can see or store a text cut short.
+#include "document/part_loader.h"
 #include "editor/redit.h"
 #include "platform/cp1251.h"
 #include "platform/status_bar.h"
@@ -7,11 +8,13 @@
 #include "window/main_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 using testkit::Fixture;
 
@@ -165,6 +168,88 @@ private Q_SLOTS:
         QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
         QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
         QCOMPARE(edit.selectedText(), lines.at(5) + QLatin1Char('\n'));
+    }
+
+    void firstKeyKeepsTheView_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("word wrap off") << false;
+        QTest::newRow("word wrap on") << true;
+    }
+    void firstKeyKeepsTheView()
+    {
+        // The first key in a block of several lines makes it one block per line: the view stays
+        // where it was, the caret on the same pixel row (the widget rounds a row's offset inside
+        // its block to whole pixels, and rows here are 18.64 pixels apart: one pixel is rounding).
+        QFETCH(bool, wrap);
+        Fixture f;
+        const QByteArray bytes = largeFile(200'000);
+        TForm1& form = f.start({ f.write(QStringLiteral("big.txt"), bytes) });
+        form.resize(600, 400);
+        if (wrap)
+            form.N_WrapClick();
+        QCOMPARE(form.REdit->wordWrap(), wrap);
+        REdit& edit = *form.REdit;
+        for (int i = 0; i < 40; ++i)
+            f.key(Qt::Key_PageDown);
+        QWidget* viewport = edit.viewport();
+        QTest::mouseClick(
+            viewport, Qt::LeftButton, Qt::NoModifier, QPoint(4, viewport->height() / 2));
+        QCoreApplication::processEvents();
+        const QTextBlock caretBlock = edit.textCursor().block();
+        QVERIFY(caretBlock.text().contains(QChar::LineSeparator));
+        const int topBefore = edit.cursorForPosition(QPoint(1, 1)).position();
+        const int rowBefore = edit.cursorRect().top();
+        const int scrollBefore = edit.verticalScrollBar()->value();
+        f.type(QStringLiteral("z"));
+        QCoreApplication::processEvents();
+        QVERIFY(!edit.textCursor().block().text().contains(QChar::LineSeparator));
+        QCOMPARE(edit.cursorForPosition(QPoint(1, 1)).position(), topBefore);
+        QVERIFY2(qAbs(edit.cursorRect().top() - rowBefore) <= 1,
+            qPrintable(QStringLiteral("caret row %1, was %2")
+                           .arg(edit.cursorRect().top())
+                           .arg(rowBefore)));
+        // And the next key changes nothing of the view either.
+        f.type(QStringLiteral("z"));
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.cursorForPosition(QPoint(1, 1)).position(), topBefore);
+        QVERIFY2(qAbs(edit.cursorRect().top() - rowBefore) <= 1,
+            qPrintable(QStringLiteral("caret row %1, was %2")
+                           .arg(edit.cursorRect().top())
+                           .arg(rowBefore)));
+        QCOMPARE(edit.verticalScrollBar()->value(), scrollBefore);
+    }
+
+    void fileTooLargeIsRefusedBeforeReading()
+    {
+        // A file of more characters than a document can hold (a sparse one: nothing is read) is
+        // refused with the usual error box: at the start the document is the empty NoName one,
+        // from Open the document stays as it was.
+        Fixture f;
+        const QString huge = f.path(QStringLiteral("huge.txt"));
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(7) << 30));
+        file.close();
+        const QString expected
+            = QStringLiteral("Файл %1 слишком велик: в нем не меньше ").arg(huge);
+        TForm1& form = f.start({ huge });
+        QCOMPARE(f.dialogs.errors().size(), 1);
+        QVERIFY2(f.dialogs.errors().constFirst().startsWith(expected),
+            qPrintable(f.dialogs.errors().constFirst()));
+        QCOMPARE(FName, QStringLiteral("NoName"));
+        QCOMPARE(f.text(), QString());
+        const QString small = f.write(QStringLiteral("small.txt"), "kept");
+        f.dialogs.files.push_back(small);
+        f.key(Qt::Key_O, Qt::ControlModifier);
+        f.dialogs.files.push_back(huge);
+        f.key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f.dialogs.errors().size(), 2);
+        QVERIFY(f.dialogs.errors().constLast().startsWith(expected));
+        QCOMPARE(f.text(), QStringLiteral("kept"));
+        QCOMPARE(FName, small);
+        QCOMPARE(Changed, quint8(0));
+        QVERIFY(form.isVisible());
     }
 
     void scrollBarCountsEveryLine()
@@ -345,7 +430,12 @@ private Q_SLOTS:
         edit.loadFromFile(path);
         edit.clearText();
         QVERIFY(!edit.isLoading());
-        QTest::qWait(50);
+        // Nothing is left to bring a later part in: the loader has no timer running.
+        const auto* loader = edit.findChild<PartLoader*>();
+        QVERIFY(loader != nullptr);
+        for (const QTimer* timer : loader->findChildren<QTimer*>())
+            QVERIFY(!timer->isActive());
+        QCoreApplication::processEvents();
         QCOMPARE(edit.toPlainText(), QString());
     }
 };

@@ -7,6 +7,7 @@
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QStyleHints>
 #include <QTest>
@@ -256,23 +257,39 @@ private Q_SLOTS:
         TForm1& form = f.start();
         QVERIFY(!form.N_Wrap->isChecked());
         form.REdit->replaceSelection(QStringLiteral("short\n") + wordsLine(20'000));
-        const auto paintsWhileIdle = [&] {
-            QTest::qWait(100);
-            PaintCounter counter(form.REdit->viewport());
-            QTest::qWait(600);
-            return counter.count;
+        // The caret blinks by a timer of half the flash time on the control inside the editor;
+        // while it blinks, the viewport is painted again at each of its ticks.
+        QObject* control = nullptr;
+        for (QObject* child : form.REdit->children()) {
+            if (qstrcmp(child->metaObject()->className(), "QPlainTextEditControl") == 0)
+                control = child;
+        }
+        QVERIFY(control != nullptr);
+        const auto blinks = [&] {
+            for (const auto& timer :
+                QAbstractEventDispatcher::instance()->registeredTimers(control)) {
+                if (timer.interval == 100)
+                    return true;
+            }
+            return false;
         };
-        QCOMPARE(paintsWhileIdle(), 0);
+        const auto blinksAndPaints = [&] {
+            if (!blinks())
+                return false;
+            PaintCounter counter(form.REdit->viewport());
+            return QTest::qWaitFor([&] { return counter.count >= 2; });
+        };
+        QVERIFY(!blinks());
         f.key(Qt::Key_Home, Qt::ControlModifier);
-        QVERIFY(paintsWhileIdle() >= 2);
+        QVERIFY(blinksAndPaints());
         f.key(Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(paintsWhileIdle(), 0);
+        QVERIFY(!blinks());
         // With word wrap on, a blink draws one row of the line.
         f.key(Qt::Key_W, Qt::ControlModifier);
         QVERIFY(form.N_Wrap->isChecked());
-        QVERIFY(paintsWhileIdle() >= 2);
+        QVERIFY(blinksAndPaints());
         f.key(Qt::Key_W, Qt::ControlModifier);
-        QCOMPARE(paintsWhileIdle(), 0);
+        QVERIFY(!blinks());
         form.REdit->clearFocus();
         QCOMPARE(hints->cursorFlashTime(), 200);
         hints->setCursorFlashTime(desktopFlashTime);

@@ -10,7 +10,9 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,12 +59,22 @@ private Q_SLOTS:
         QString shownFamily;
         bool shownItalic = true;
         bool effectsShown = true;
+        int sampleHeight = -1;
+        int sampleTextHeight = 0;
         answer<QFontDialog>([&](QFontDialog& dialog) {
             shownFamily = dialog.currentFont().family();
             shownItalic = dialog.currentFont().italic();
             effectsShown = false;
             for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
                 effectsShown = effectsShown || box->isVisibleTo(&dialog);
+            // The sample ("Пример") shows a whole row of text in the chosen font.
+            for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+                if (box->isVisibleTo(&dialog) && box->findChild<QLineEdit*>()) {
+                    const QLineEdit* sample = box->findChild<QLineEdit*>();
+                    sampleHeight = sample->height();
+                    sampleTextHeight = QFontMetrics(sample->font()).height();
+                }
+            }
             dialog.findChild<QComboBox*>()->setCurrentIndex(int(QFontDatabase::Greek));
             dialog.setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 15));
             dialog.accept();
@@ -74,6 +86,10 @@ private Q_SLOTS:
         // In its own upright style, whatever the face calls it ("Book" beside "Oblique").
         QVERIFY(!shownItalic);
         QVERIFY(!effectsShown);
+        QVERIFY2(sampleHeight >= sampleTextHeight,
+            qPrintable(QStringLiteral("sample %1 px high for text of %2 px")
+                           .arg(sampleHeight)
+                           .arg(sampleTextHeight)));
         QVERIFY(choice);
         QCOMPARE(choice->font.family(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(choice->font.pointSize(), 15);

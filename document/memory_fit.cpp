@@ -1,0 +1,159 @@
+// Telling in advance that a file cannot fit, from its size and from its bytes.
+#include "document/memory_fit.h"
+
+#include "platform/errors.h"
+#include "platform/file_names.h"
+
+#include <QFile>
+#include <QLocale>
+#include <sys/resource.h>
+
+namespace memoryfit {
+
+namespace {
+
+    // A field of a /proc file in kB ("MemAvailable:   123 kB"), in bytes; -1 when missing.
+    qint64 procField(const char* file, const QByteArray& name)
+    {
+        QFile proc(QString::fromLatin1(file));
+        if (!proc.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = proc.readAll();
+        const QByteArray key = name + ':';
+        const qsizetype at = text.indexOf(QByteArray('\n' + key));
+        const qsizetype from = at >= 0 ? at + 1 : (text.startsWith(key) ? 0 : -1);
+        if (from < 0)
+            return -1;
+        const qsizetype end = text.indexOf('\n', from);
+        const qsizetype start = from + key.size();
+        QByteArray value = text.mid(start, end < 0 ? -1 : end - start).trimmed();
+        value.chop(value.endsWith("kB") ? 2 : 0);
+        bool ok = false;
+        const qint64 kb = value.trimmed().toLongLong(&ok);
+        return ok ? kb * 1024 : -1;
+    }
+
+    qint64 readNumber(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        bool ok = false;
+        const qint64 number = file.readAll().trimmed().toLongLong(&ok);
+        return ok ? number : -1; // "max" reads as no limit
+    }
+
+    // What the control groups of this process leave, the least over it and its parents.
+    qint64 cgroupLeft()
+    {
+        QFile self(QStringLiteral("/proc/self/cgroup"));
+        if (!self.open(QIODevice::ReadOnly))
+            return -1;
+        qint64 least = -1;
+        for (const QByteArray& line : self.readAll().split('\n')) {
+            if (!line.startsWith("0::"))
+                continue;
+            QString group = QString::fromUtf8(line.mid(3));
+            for (;;) {
+                const QString folder = QStringLiteral("/sys/fs/cgroup") + group;
+                const qint64 max = readNumber(folder + QStringLiteral("/memory.max"));
+                const qint64 current = readNumber(folder + QStringLiteral("/memory.current"));
+                if (max >= 0 && current >= 0)
+                    least = least < 0 ? qMax<qint64>(0, max - current) : qMin(least, max - current);
+                if (group.isEmpty() || group == QStringLiteral("/"))
+                    break;
+                group.truncate(group.lastIndexOf(QLatin1Char('/')));
+            }
+        }
+        return least;
+    }
+
+    qint64 limitLeft(int resource, const QByteArray& usedField)
+    {
+        rlimit limit {};
+        if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return -1;
+        const qint64 used = procField("/proc/self/status", usedField);
+        return qMax<qint64>(0, qint64(limit.rlim_cur) - qMax<qint64>(0, used));
+    }
+
+    QString megabytes(qint64 bytes)
+    {
+        return QLocale(QLocale::Russian).toString((bytes + (1 << 20) - 1) >> 20)
+            + QStringLiteral(" МБ");
+    }
+
+    // Refuses a text of that many characters, with the file's bytes beside it.
+    void check(const QString& path, qint64 bytes, qint64 characters)
+    {
+        const QString name = platform::displayPath(path);
+        if (characters > kMostCharacters)
+            throw platform::PlatformError(
+                QStringLiteral(
+                    "Файл %1 слишком велик: в нем не меньше %2 символов, а документ вмещает "
+                    "не больше %3. Файл не открыт")
+                    .arg(name, QLocale(QLocale::Russian).toString(characters),
+                        QLocale(QLocale::Russian).toString(kMostCharacters)));
+        // The bytes stay until the loading ends; a character takes two bytes in the document and
+    // its blocks, fragments and growth about a quarter more (a 100 MB file peaks at 320 MB).
+    const qint64 needed = bytes + 2 * characters + characters / 4;
+        const qint64 available = memoryAvailable();
+        if (available >= 0 && needed > available)
+            throw platform::PlatformError(QStringLiteral(
+                "Файл %1 слишком велик: чтобы его открыть, нужно не меньше %2 памяти, "
+                "а система может дать только %3. Файл не открыт")
+                                              .arg(name, megabytes(needed), megabytes(available)));
+    }
+
+} // namespace
+
+qint64 memoryAvailable()
+{
+    qint64 least = -1;
+    const auto take = [&least](qint64 left) {
+        if (left >= 0)
+            least = least < 0 ? left : qMin(least, left);
+    };
+    const qint64 free = procField("/proc/meminfo", "MemAvailable");
+    if (free >= 0)
+        take(free + qMax<qint64>(0, procField("/proc/meminfo", "SwapFree")));
+    take(limitLeft(RLIMIT_AS, "VmSize"));
+    take(limitLeft(RLIMIT_DATA, "VmData"));
+    take(cgroupLeft());
+    return least;
+}
+
+void checkFileSize(const QString& path, qint64 size) { check(path, size, size / 3); }
+
+void checkFileText(const QString& path, const QByteArray& bytes)
+{
+    // Read as Windows-1251 each byte is a character and CR LF one; read as UTF-8 a sequence is
+    // one (two beyond the 16-bit range). Either way the text is at least the fewer of the two.
+    qint64 breaks = 0;
+    qint64 continuing = 0;
+    qint64 fourBytes = 0;
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar byte = uchar(data[i]);
+        if (byte < 0x80) {
+            if (byte == '\n' && i > 0 && data[i - 1] == '\r')
+                ++breaks;
+        } else if (byte < 0xC0) {
+            ++continuing;
+        } else if (byte >= 0xF0) {
+            ++fourBytes;
+        }
+    }
+    const qint64 asWindows1251 = size - breaks;
+    const qint64 asUtf8 = size - continuing + fourBytes - breaks;
+    check(path, size, qMin(asWindows1251, asUtf8));
+}
+
+QString outOfMemoryLoading(const QString& path)
+{
+    return QStringLiteral("Недостаточно памяти, чтобы открыть файл %1. Файл не открыт")
+        .arg(platform::displayPath(path));
+}
+
+} // namespace memoryfit

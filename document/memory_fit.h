@@ -1,0 +1,29 @@
+// Whether a file's text can fit: in the memory the system can give this process, and in the
+// document, whose positions are 32-bit numbers.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace memoryfit {
+
+// The most characters the document holds (its positions are int, the last is its own end).
+constexpr qint64 kMostCharacters = 2'147'483'646;
+
+// Bytes this process can still be given: the least of what the system has free (MemAvailable and
+// free swap), what its address-space and data limits leave (RLIMIT_AS, RLIMIT_DATA) and what its
+// control group leaves (memory.max); -1 when nothing can be told.
+qint64 memoryAvailable();
+
+// Before reading: throws platform::PlatformError "Файл NAME слишком велик: ..." when a file of
+// that size cannot fit whatever it holds (its bytes, and its text of at least a character per
+// three bytes, two bytes and a quarter each).
+void checkFileSize(const QString& path, qint64 size);
+// After reading, before decoding: the same from the characters the bytes make (each byte one,
+// CR LF one; in UTF-8 each sequence one, or two beyond the 16-bit range), the fewer of the two.
+void checkFileText(const QString& path, const QByteArray& bytes);
+
+// The error of a load that ran out of memory part of the way.
+QString outOfMemoryLoading(const QString& path);
+
+} // namespace memoryfit
