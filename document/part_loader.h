@@ -12,6 +12,12 @@
 class QTextDocument;
 class QTimer;
 
+// How a file's line feeds look: a byte 0A, or a UTF-16 code unit (two bytes at an even offset).
+struct LineFeeds {
+    int unit = 1; // bytes
+    bool bigEndian = false;
+};
+
 class PartLoader : public QObject
 {
     Q_OBJECT
@@ -80,6 +86,7 @@ private:
     qsizetype m_pendingOffset = 0; // how many of them the document holds
     qsizetype m_partBytes = 0; // the size of a part
     qsizetype m_longLineEnd = 0; // the end of a very long line coming in, past its line feed
+    LineFeeds m_lineFeeds; // where the parts can end
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock; // since the loading began
 };
