@@ -224,7 +224,7 @@ void LineCounter::countPairs(int end)
     if (m_pairs.size() != m_document->blockCount())
         m_pairs.reset(m_document->blockCount());
     end = qMin(end, m_pairs.size());
-    // A packed text's blocks are read once for both counts.
+    // A packed text's blocks are read once for both counts (see countTextLines()).
     const bool lines = m_packed && m_textLines.size() == m_pairs.size();
     for (int number = m_pairs.nextUnknown(0); number < end;
          number = m_pairs.nextUnknown(number + 1)) {
@@ -369,10 +369,15 @@ void LineCounter::countTextLines(int end)
     if (m_textLines.size() != m_document->blockCount())
         m_textLines.reset(m_document->blockCount());
     end = qMin(end, m_textLines.size());
+    // Each block's text is taken once for both counts: taking it costs more than counting.
+    if (m_pairs.size() != m_textLines.size())
+        m_pairs.reset(m_textLines.size());
     for (int number = m_textLines.nextUnknown(0); number < end;
          number = m_textLines.nextUnknown(number + 1)) {
-        const QTextBlock block = m_document->findBlockByNumber(number);
-        m_textLines.set(number, 1 + int(separatorsIn(block.text())));
+        const QString text = m_document->findBlockByNumber(number).text();
+        m_textLines.set(number, 1 + int(separatorsIn(text)));
+        if (m_pairs.get(number) == 0)
+            m_pairs.set(number, 1 + int(surrogatePairsIn(text)));
     }
 }
 

@@ -245,8 +245,9 @@ qint64 REdit::characterCount() const
     finishLoading();
     const QTextDocument* doc = document();
     // Characters as a user sees them: a character beyond the Basic Multilingual Plane is one.
-    return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1)
-        - m_lines->lineSeparators() - m_lines->surrogatePairs();
+    const qint64 separators = m_lines->lineSeparators();
+    return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1) - separators
+        - m_lines->surrogatePairs();
 }
 
 qsizetype REdit::oneRowLimit(const QTextBlock& block) const
