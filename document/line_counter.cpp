@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -20,14 +21,30 @@ qsizetype separatorsIn(QStringView text)
     return std::count(text.begin(), text.end(), QChar(QChar::LineSeparator));
 }
 
-// Surrogate pairs: a low surrogate right after a high one. A branch-free loop that the compiler
-// vectorizes: it runs over every character of a large text once.
+// Surrogate pairs: a high surrogate followed by a low one. Runs of four units without any
+// surrogate, nearly all text, are skipped a machine word at a time: every character of a large
+// text passes here once.
 qsizetype surrogatePairsIn(QStringView text)
 {
-    const char16_t* const units = text.utf16();
+    constexpr quint64 kLanes = 0x0001000100010001ULL;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
     qsizetype pairs = 0;
-    for (qsizetype i = 1; i < text.size(); ++i)
-        pairs += ((units[i] & 0xFC00) == 0xDC00) & ((units[i - 1] & 0xFC00) == 0xD800);
+    while (p < end) {
+        while (end - p >= 4) {
+            quint64 units;
+            std::memcpy(&units, p, sizeof units);
+            // A lane is zero where its unit is a surrogate (D800 to DFFF).
+            const quint64 x = (units & (0xF800 * kLanes)) ^ (0xD800 * kLanes);
+            if (((x - kLanes) & ~x & (0x8000 * kLanes)) != 0)
+                break;
+            p += 4;
+        }
+        for (const char16_t* const stop = p + qMin<qsizetype>(4, end - p); p < stop; ++p) {
+            if (QChar::isHighSurrogate(*p) && p + 1 < end && QChar::isLowSurrogate(p[1]))
+                ++pairs;
+        }
+    }
     return pairs;
 }
 
