@@ -288,6 +288,9 @@ namespace {
     // real text scores about -2.5 (-3.8 in the worst of the test texts), bytes that are not
     // Russian text in any of the pages -8 and below.
     constexpr double kLeastPerByte = -6.0;
+    // The least number of different bytes beyond ASCII that a text must hold before another page
+    // than Windows-1251 is considered: a few words of Russian hold more.
+    constexpr int kLeastDistinctLetters = 6;
 
 } // namespace
 
@@ -411,6 +414,18 @@ CodePage judgeSingleByte(QByteArrayView bytes)
         --from;
     const QByteArrayView judged = bytes.sliced(from, qMin(kJudgedBytes, bytes.size() - from));
     if (mostlyUtf8(judged))
+        return CodePage::Windows1251;
+    // Too little to tell: a few letters repeated ("жжжж", a line of one sign) score alike in
+    // every page, and a long run of them would outweigh the margin.
+    bool seen[128] = {};
+    int distinct = 0;
+    for (const char c : judged) {
+        if (c < 0 && !seen[uchar(c) - 0x80]) {
+            seen[uchar(c) - 0x80] = true;
+            ++distinct;
+        }
+    }
+    if (distinct < kLeastDistinctLetters)
         return CodePage::Windows1251;
     static constexpr CodePage kPages[] = { CodePage::Windows1251, CodePage::Koi8R, CodePage::Cp866,
         CodePage::Iso88595, CodePage::MacCyrillic };

@@ -4,10 +4,13 @@
 
 #include "platform/errors.h"
 #include "platform/file_names.h"
+#include "platform/process_identity.h"
+#include "platform/state_folder.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -128,18 +131,36 @@ namespace {
         };
     }
 
-    int syncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+    SyncObserver& syncObserver()
+    {
+        static SyncObserver observer;
+        return observer;
+    }
+
+    // Every fsync of the routine, seen by the tests' observer first.
+    int syncDescriptor(int fd)
+    {
+        if (const SyncObserver& observer = syncObserver())
+            observer(fd);
+        return ::fsync(fd) == 0 ? 0 : errno;
+    }
+
+    int syncFile(int fd) { return syncDescriptor(fd); }
 
     // Makes the folder entry of a rename or a new file durable. File systems that cannot sync a
     // folder say EINVAL; there is nothing more to do then.
-    int syncFolder(const QByteArray& folder)
+    int syncOpenFolder(int fd)
     {
-        Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const int error = syncDescriptor(fd);
+        return error == EINVAL ? 0 : error;
+    }
+
+    int syncFolder(int dir, const QByteArray& folder)
+    {
+        Descriptor fd(::openat(dir, folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fd.valid())
             return errno;
-        if (::fsync(fd.get()) != 0 && errno != EINVAL)
-            return errno;
-        return 0;
+        return syncOpenFolder(fd.get());
     }
 
     QByteArray folderOf(const QByteArray& path)
@@ -249,11 +270,13 @@ namespace {
         QByteArray name; // the named file's path, empty while it has no name
     };
 
+    // folder is a path relative to the open folder dir (AT_FDCWD for the current one). The
+    // named file is made new, never through a link.
     int createNewFile(
-        const QByteArray& folder, const QByteArray& baseName, mode_t mode, NewFile& file)
+        int dir, const QByteArray& folder, const QByteArray& baseName, mode_t mode, NewFile& file)
     {
         // Readable too: an in-place save after a failed replace reads the content back from it.
-        const int unnamed = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        const int unnamed = ::openat(dir, folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (unnamed >= 0) {
             file.fd = Descriptor(unnamed);
             return 0;
@@ -262,7 +285,8 @@ namespace {
             return errno;
         for (;;) {
             const QByteArray name = folder + "/." + baseName + '.' + randomTag() + ".tarv-save";
-            const int named = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+            const int named = ::openat(
+                dir, name.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
             if (named >= 0) {
                 file.fd = Descriptor(named);
                 file.name = name;
@@ -274,15 +298,14 @@ namespace {
     }
 
     // Gives an unnamed new file a temporary name in folder.
-    int nameNewFile(const QByteArray& folder, const QByteArray& baseName, NewFile& file)
+    int nameNewFile(int dir, const QByteArray& folder, const QByteArray& baseName, NewFile& file)
     {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.fd.get());
         for (;;) {
             const QByteArray name = folder + "/." + baseName + '.' + randomTag() + ".tarv-save";
             // Linking a descriptor directly needs a capability; /proc serves everyone else.
-            if (::linkat(file.fd.get(), "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0
-                || ::linkat(
-                       AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+            if (::linkat(file.fd.get(), "", dir, name.constData(), AT_EMPTY_PATH) == 0
+                || ::linkat(AT_FDCWD, self.constData(), dir, name.constData(), AT_SYMLINK_FOLLOW)
                     == 0) {
                 file.name = name;
                 return 0;
@@ -314,7 +337,7 @@ namespace {
         NewFile file;
         // A new document gets the usual permissions (the umask applies); a replacement starts
         // private and takes the old mode once its owner is right.
-        if (const int error = createNewFile(folder, baseName, old ? 0600 : 0666, file))
+        if (const int error = createNewFile(AT_FDCWD, folder, baseName, old ? 0600 : 0666, file))
             return { old ? Outcome::NotKeepable : Outcome::Failed, error };
         bool whole = false;
         const auto fail = [&](Outcome outcome, int error) {
@@ -358,7 +381,7 @@ namespace {
         if (const int error = syncFile(file.fd.get()))
             return fail(Outcome::Failed, error);
         if (file.name.isEmpty()) {
-            if (const int error = nameNewFile(folder, baseName, file))
+            if (const int error = nameNewFile(AT_FDCWD, folder, baseName, file))
                 return fail(old ? Outcome::NotKeepable : Outcome::Failed, error);
         }
         if (const int error = file.fd.close())
@@ -366,19 +389,7 @@ namespace {
         // A file that cannot be replaced (a mount point, a sticky folder) can still be written.
         if (::rename(file.name.constData(), target.constData()) != 0)
             return fail(old ? Outcome::NotKeepable : Outcome::Failed, errno);
-        return { Outcome::Saved, syncFolder(folder) };
-    }
-
-    // Creates a folder and its missing parents, private to the user.
-    int makeFolders(const QByteArray& path)
-    {
-        if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
-            return 0;
-        if (errno != ENOENT || path == "/" || path == ".")
-            return errno;
-        if (const int error = makeFolders(folderOf(path)))
-            return error;
-        return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+        return { Outcome::Saved, syncFolder(AT_FDCWD, folder) };
     }
 
     // Copies size bytes from one descriptor to another, both from offset 0. 0 or the error.
@@ -401,50 +412,99 @@ namespace {
         return 0;
     }
 
+    QByteArray absolute(const QByteArray& path)
+    {
+        if (path.startsWith('/'))
+            return path;
+        QByteArray folder(PATH_MAX, Qt::Uninitialized);
+        if (!::getcwd(folder.data(), size_t(folder.size())))
+            return path;
+        return QByteArray(folder.constData()) + '/' + path;
+    }
+
+    const QByteArray kNoteMagic = "Tarv unfinished save 1";
+    const QByteArray kNoteInfix = ".unfinished-save-";
+    const QByteArray kCopyInfix = ".before-save-";
+    const QByteArray kPartial = ".partial";
+
     // The old content of an in-place save, kept in the state folder until the new one is whole.
+    // A note written first names the file, the copy and the process saving: should that process
+    // end in the middle, the next start finds the save unfinished and offers the old content
+    // back. The copy is named ".partial" until it is whole and durable; the file is not touched
+    // before.
     class OldContentCopy
     {
     public:
-        // Copies size bytes of fd; throws when the copy cannot be made whole and durable.
-        OldContentCopy(int fd, off_t size, const QByteArray& baseName)
+        // Copies size bytes of fd, the file target; throws when the copy cannot be made whole
+        // and durable. A state folder that another account owns is refused like one that
+        // cannot be made.
+        OldContentCopy(int fd, off_t size, const QByteArray& target)
         {
-            const QByteArray folder = nativeName(stateFolder());
-            const auto refuse = [&](int error) {
-                if (!m_path.isEmpty())
-                    ::unlink(m_path.constData());
+            const auto refuse = [&](const QString& reason) {
+                discard();
                 throw PlatformError(
                     QStringLiteral("Cannot keep a copy of the old content in %1 while the file "
                                    "is written in place: %2")
-                        .arg(stateFolder(), reasonFor(error)));
+                        .arg(stateFolder(), reason));
             };
-            if (const int error = makeFolders(folder))
-                refuse(error);
+            try {
+                m_folder.emplace();
+            } catch (const PlatformError& error) {
+                refuse(error.message());
+            }
+            const QByteArray stem = ProcessIdentity::self().stem();
+            Descriptor note;
             Descriptor copy;
             while (!copy.valid()) {
-                const QByteArray path = folder + '/' + baseName + ".before-save-" + randomTag();
-                copy = Descriptor(
-                    ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
-                if (copy.valid())
-                    m_path = path;
-                else if (errno != EEXIST)
-                    refuse(errno);
+                const QByteArray tag = randomTag();
+                const QByteArray noteName = stem + kNoteInfix + tag;
+                const QByteArray copyName = nameOf(target) + kCopyInfix + tag;
+                note = Descriptor(m_folder->createFile(noteName));
+                if (!note.valid() && errno == EEXIST)
+                    continue;
+                if (!note.valid())
+                    refuse(reasonFor(errno));
+                m_note = noteName;
+                copy = Descriptor(m_folder->createFile(copyName + kPartial));
+                if (copy.valid()) {
+                    m_name = copyName;
+                    m_partial = true;
+                } else {
+                    const int error = errno;
+                    m_folder->remove(std::exchange(m_note, QByteArray()));
+                    if (error != EEXIST)
+                        refuse(reasonFor(error));
+                }
             }
-            int error = copyBytes(fd, copy.get(), size);
+            const QByteArray text = kNoteMagic + "\nfile=" + absolute(target).toPercentEncoding()
+                + "\ncopy=" + m_name.toPercentEncoding() + "\nlength=" + QByteArray::number(size)
+                + '\n';
+            int error = writeAll(note.get(), text.constData(), text.size(), 0);
+            if (!error)
+                error = syncFile(note.get());
+            if (!error)
+                error = note.close();
+            if (!error)
+                error = copyBytes(fd, copy.get(), size);
             if (!error)
                 error = syncFile(copy.get());
             if (!error)
                 error = copy.close();
             if (!error)
-                error = syncFolder(folder);
+                error = m_folder->rename(m_name + kPartial, m_name);
+            if (!error)
+                m_partial = false;
+            if (!error)
+                error = syncOpenFolder(m_folder->descriptor());
             if (error)
-                refuse(error);
+                refuse(reasonFor(error));
             m_size = size;
         }
 
         // Writes the old content back over fd. 0 or the error.
         int restore(int fd) const
         {
-            Descriptor copy(::open(m_path.constData(), O_RDONLY | O_CLOEXEC));
+            Descriptor copy(m_folder->openFile(m_name));
             if (!copy.valid())
                 return errno;
             int error = copyBytes(copy.get(), fd, m_size);
@@ -453,11 +513,24 @@ namespace {
             return error ? error : syncFile(fd);
         }
 
-        void remove() const { ::unlink(m_path.constData()); }
-        QString path() const { return QFile::decodeName(m_path); }
+        // The save is over: the copy and its note go (the copy first: a note alone is
+        // removed at the next start).
+        void discard()
+        {
+            if (!m_name.isEmpty())
+                m_folder->remove(m_partial ? m_name + kPartial : m_name);
+            if (!m_note.isEmpty())
+                m_folder->remove(m_note);
+            m_name.clear();
+            m_note.clear();
+        }
+        QString path() const { return m_folder->filePath(m_name); }
 
     private:
-        QByteArray m_path;
+        std::optional<PrivateFolder> m_folder;
+        QByteArray m_note;
+        QByteArray m_name;
+        bool m_partial = false;
         off_t m_size = 0;
     };
 
@@ -502,12 +575,12 @@ namespace {
             failWith(error);
         std::optional<OldContentCopy> madeCopy;
         try {
-            madeCopy.emplace(fd.get(), old.st_size, nameOf(target));
+            madeCopy.emplace(fd.get(), old.st_size, target);
         } catch (const PlatformError&) {
             cutBack(fd.get(), old.st_size); // gives back the space reserved past the end
             throw;
         }
-        const OldContentCopy& copy = *madeCopy;
+        OldContentCopy& copy = *madeCopy;
 
         // A content given up while it is written is a failure like a write error: the old
         // content goes back.
@@ -527,7 +600,7 @@ namespace {
             if (copy.restore(fd.get()) != 0)
                 throw PlatformError(reasonFor(error)
                     + QStringLiteral("\nThe old content is kept in %1").arg(copy.path()));
-            copy.remove();
+            copy.discard();
             if (givenUp)
                 std::rethrow_exception(givenUp);
             failWith(error);
@@ -541,19 +614,10 @@ namespace {
             throw PlatformError(reasonFor(closeError)
                 + QStringLiteral("\nThe old content is kept in %1").arg(copy.path()));
         }
-        copy.remove();
+        copy.discard();
     }
 
 } // namespace
-
-QString stateFolder()
-{
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // Like every XDG base folder, a relative one is ignored.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/tarv");
-}
 
 void saveFileBytes(const QString& path, QByteArrayView bytes)
 {
@@ -583,6 +647,151 @@ void saveFileStream(const QString& path, qint64 size, const PieceSource& next)
         return writeInPlace(target, size, written.valid() ? sourceOf(written, size) : next);
     if (attempt.error)
         failWith(attempt.error);
+}
+
+namespace {
+
+    // A new file of ours in the open folder, its content written by write (0 or the error),
+    // synced and renamed over name.
+    void writeStateFile(
+        const PrivateFolder& folder, const QByteArray& name, const std::function<int(int)>& write)
+    {
+        // Always a new file of ours, mode 0600, whatever the name held: the rename replaces a
+        // link or another account's file planted under it, never what it names nor whose it is.
+        const int dir = folder.descriptor();
+        NewFile file;
+        if (const int error = createNewFile(dir, ".", name, 0600, file))
+            failWith(error);
+        const auto removeNamed = [&] {
+            if (!file.name.isEmpty())
+                ::unlinkat(dir, file.name.constData(), 0);
+        };
+        int error = 0;
+        try {
+            error = write(file.fd.get());
+        } catch (...) {
+            removeNamed();
+            throw;
+        }
+        if (!error)
+            error = syncFile(file.fd.get());
+        if (!error && file.name.isEmpty())
+            error = nameNewFile(dir, ".", name, file);
+        if (!error)
+            error = file.fd.close();
+        if (!error && ::renameat(dir, file.name.constData(), dir, name.constData()) != 0)
+            error = errno;
+        if (error) {
+            removeNamed();
+            failWith(error);
+        }
+        if (const int error = syncOpenFolder(dir))
+            failWith(error);
+    }
+
+} // namespace
+
+void saveStateFile(
+    const PrivateFolder& folder, const QByteArray& name, qint64 size, const PieceSource& next)
+{
+    writeStateFile(folder, name, [&](int fd) { return writeContent(fd, size, next); });
+}
+
+void saveStateFileHeaded(const PrivateFolder& folder, const QByteArray& name, qint64 headerSize,
+    const std::function<QByteArray(qint64)>& header, const PieceSource& next)
+{
+    writeStateFile(folder, name, [&](int fd) {
+        off_t offset = off_t(headerSize);
+        for (QByteArrayView piece = next(); !piece.isEmpty(); piece = next()) {
+            if (const int error = writeAll(fd, piece.data(), piece.size(), offset))
+                return error;
+            offset += off_t(piece.size());
+        }
+        const QByteArray head = header(offset - headerSize);
+        if (head.size() != headerSize)
+            return EIO;
+        return writeAll(fd, head.constData(), head.size(), 0);
+    });
+}
+
+void setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
+
+std::vector<UnfinishedSave> unfinishedSaves()
+{
+    std::vector<UnfinishedSave> found;
+    std::optional<PrivateFolder> folder;
+    try {
+        folder.emplace();
+    } catch (const PlatformError&) {
+        return found; // a folder refused or missing holds nothing of ours to offer
+    }
+    const ProcessIdentity& me = ProcessIdentity::self();
+    for (const QByteArray& name : folder->entries()) {
+        const qsizetype infix = name.lastIndexOf(kNoteInfix);
+        if (infix <= 0)
+            continue;
+        const QByteArray tag = name.mid(infix + kNoteInfix.size());
+        const std::optional<ProcessIdentity> writer = ProcessIdentity::fromStem(name.first(infix));
+        if (!writer || tag.isEmpty() || writer->running())
+            continue;
+        const std::optional<QByteArray> note = folder->readFile(name);
+        if (!note || !note->startsWith(QByteArray(kNoteMagic + '\n')))
+            continue; // not ours, or not a note this version reads: left alone
+        QHash<QByteArray, QByteArray> fields;
+        for (const QByteArray& line : note->split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                fields.insert(
+                    line.first(equals), QByteArray::fromPercentEncoding(line.mid(equals + 1)));
+        }
+        const QByteArray copy = fields.value("copy");
+        bool sized = false;
+        const qint64 length = fields.value("length").toLongLong(&sized);
+        if (copy.isEmpty() || copy.contains('/') || fields.value("file").isEmpty() || !sized)
+            continue;
+        // Killed while the old content was being copied: the file was not touched yet.
+        folder->remove(copy + kPartial);
+        struct stat status = {};
+        const int copyFd = folder->openFile(copy);
+        if (copyFd < 0 && errno == ENOENT) {
+            folder->remove(name); // nothing left to offer
+            continue;
+        }
+        if (copyFd < 0)
+            continue;
+        const bool whole = ::fstat(copyFd, &status) == 0 && status.st_size == length;
+        ::close(copyFd);
+        if (!whole)
+            continue;
+        // Taken as this process's own, so that an editor starting meanwhile does not offer it
+        // too; until the user decides it waits under this name, for the next start.
+        const QByteArray taken = me.stem() + kNoteInfix + tag;
+        if (taken != name && folder->rename(name, taken) != 0)
+            continue;
+        found.push_back(
+            { pathFromNative(fields.value("file")), folder->filePath(copy), taken, copy, length });
+    }
+    return found;
+}
+
+void restoreUnfinishedSave(const UnfinishedSave& save)
+{
+    const PrivateFolder folder;
+    const Descriptor copy(folder.openFile(save.copyName));
+    if (!copy.valid())
+        failWith(errno);
+    saveFileStream(save.file, save.length, sourceOf(copy, save.length));
+    dropUnfinishedSave(save);
+}
+
+void dropUnfinishedSave(const UnfinishedSave& save)
+{
+    try {
+        const PrivateFolder folder;
+        folder.remove(save.copyName);
+        folder.remove(save.noteName);
+    } catch (const PlatformError&) {
+    }
 }
 
 } // namespace platform

@@ -2,9 +2,12 @@
 // failure and never leaves the old file cut short or half replaced.
 #pragma once
 
+#include "platform/state_folder.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -17,8 +20,9 @@ namespace platform {
 // file what it was (several hard links, an owner or attribute the process cannot give) or the
 // folder takes no new files, the file is written in place instead: the space for the new
 // content is reserved before the first old byte is touched, and the old content is copied to
-// the state folder first and removed only once the new content is whole (a save that cannot
-// make that copy is refused). A kill in the middle of an in-place save leaves that copy behind.
+// the state folder first, with a note naming the file, and removed only once the new content is
+// whole (a save that cannot make that copy is refused). A kill in the middle of an in-place save
+// leaves that copy behind, which unfinishedSaves() finds.
 //
 // Throws PlatformError whose message is the system's reason ("No space left on device"); the
 // file then holds its old content. Callers put their own message in front.
@@ -31,8 +35,41 @@ void saveFileBytes(const QString& path, QByteArrayView bytes);
 using PieceSource = std::function<QByteArrayView()>;
 void saveFileStream(const QString& path, qint64 size, const PieceSource& next);
 
-// Where data that is neither a document nor a setting lives: $XDG_STATE_HOME/tarv, by default
-// ~/.local/state/tarv. Not created here.
-QString stateFolder();
+// Makes the content (as saveFileStream takes it) the whole of the file name in a folder of the
+// state folder: a new file, mode 0600, written, synced and renamed over whatever had that name
+// (a symbolic link or a file planted there is replaced, never written through). Throws
+// PlatformError with the system's reason; the old file, if any, stays as it was.
+void saveStateFile(
+    const PrivateFolder& folder, const QByteArray& name, qint64 size, const PieceSource& next);
+// The same for a content whose length is known only once it is written, and whose header of
+// headerSize bytes comes first: next() gives what follows the header, piece by piece, then an
+// empty view; header(its length) gives the header, exactly headerSize bytes, once it is written.
+void saveStateFileHeaded(const PrivateFolder& folder, const QByteArray& name, qint64 headerSize,
+    const std::function<QByteArray(qint64)>& header, const PieceSource& next);
+
+// An in-place save that did not finish: its process ended (killed, or the machine stopped) after
+// the file's old content was copied whole to the state folder, and the file may hold part of the
+// new content.
+struct UnfinishedSave {
+    QString file; // the file saved, its full path
+    QString copy; // the copy of its old content
+    QByteArray noteName; // the names of the note and the copy in the state folder
+    QByteArray copyName;
+    qint64 length = 0;
+};
+// The unfinished saves of processes that no longer run, each taken as this process's own so that
+// no editor starting meanwhile offers it too (until the user decides, it waits for the next
+// start). The copies of saves killed before the old content was copied whole are removed: their
+// files were not touched.
+std::vector<UnfinishedSave> unfinishedSaves();
+// Puts the old content back into the file through the save routine, then removes the copy.
+// Throws PlatformError with the reason; the copy stays then.
+void restoreUnfinishedSave(const UnfinishedSave& save);
+// Removes the copy: the file stays as it is.
+void dropUnfinishedSave(const UnfinishedSave& save);
+
+// For tests: called with the descriptor of each file or folder right before the routine syncs it.
+using SyncObserver = std::function<void(int fd)>;
+void setSyncObserver(SyncObserver observer);
 
 } // namespace platform

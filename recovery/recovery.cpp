@@ -6,7 +6,9 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
+#include "platform/process_identity.h"
 #include "platform/safe_save.h"
+#include "platform/state_folder.h"
 #include "recovery/disk_watch.h"
 
 #include <QCryptographicHash>
@@ -49,66 +51,19 @@ std::function<void()>& beforeWriteHook()
     return hook;
 }
 
-QByteArray readSmallFile(const char* path)
-{
-    QFile file(QString::fromLatin1(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
-}
-
-// When a process started, in clock ticks since boot: with the boot and the host, it tells the
-// process apart from a later one that got the same process id. Empty when it is not running.
-QByteArray startTicks(qint64 pid)
-{
-    const QByteArray stat = readSmallFile(QByteArray("/proc/" + QByteArray::number(pid) + "/stat"));
-    // The command name in parentheses may hold blanks; the fields after it are plain numbers.
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return {};
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    // The start time is field 22 of the line; the state, field 3, comes first after the name.
-    return fields.size() > 19 ? fields[19] : QByteArray();
-}
-
-// Who writes a copy: this process on this boot of this machine.
-struct Writer {
-    qint64 pid = 0;
-    QByteArray started;
-    QByteArray boot;
-    QByteArray host;
-
-    static const Writer& self()
-    {
-        static const Writer writer { qint64(::getpid()), startTicks(::getpid()),
-            readSmallFile("/proc/sys/kernel/random/boot_id"),
-            QSysInfo::machineHostName().toUtf8().toPercentEncoding() };
-        return writer;
-    }
-    QString fileStem() const
-    {
-        return QString::fromLatin1(
-            QByteArray::number(pid) + '-' + started + '-' + boot + '@' + host);
-    }
-    // Whether the writer still runs, as far as this machine can tell: a copy from another
-    // machine sharing the home folder is never taken for abandoned.
-    bool running() const
-    {
-        const Writer& me = self();
-        if (host != me.host)
-            return true;
-        if (boot != me.boot)
-            return false;
-        return startTicks(pid) == started;
-    }
-};
-
 // The names of copies: "PID-START-BOOT@HOST.copy" written by that process, ".offer" while the
-// process offers it to its user; ".damaged" is a copy kept aside, never offered again.
-const QRegularExpression& copyName()
+// process offers it to its user; ".damaged" is a copy kept aside, never offered again. The
+// process that a copy's name names, or nullopt for a name of another form.
+std::optional<platform::ProcessIdentity> writerOf(const QByteArray& name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d+)-(\\d+)-([0-9a-fA-F-]*)@([^/]*)\\.(copy|offer)$"));
-    return pattern;
+    for (const char* suffix : { ".copy", ".offer" }) {
+        if (name.endsWith(suffix))
+            return platform::ProcessIdentity::fromStem(name.chopped(qsizetype(strlen(suffix))));
+    }
+    return std::nullopt;
 }
+
+const QString kRecovery = QStringLiteral("recovery");
 
 const QByteArray kMagic = "Tarv recovery copy 1";
 
@@ -151,7 +106,7 @@ std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool*
 QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint64 length,
     const QByteArray& checksum, const std::optional<platform::FileIdentity>& disk)
 {
-    const Writer& me = Writer::self();
+    const platform::ProcessIdentity& me = platform::ProcessIdentity::self();
     QByteArray bytes = kMagic + '\n';
     bytes += "name=" + name.toPercentEncoding() + '\n';
     bytes += "codepage=" + platform::codePageKey(codePage) + '\n';
@@ -162,18 +117,21 @@ QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint6
     bytes += "boot=" + me.boot + '\n';
     bytes += "host=" + me.host + '\n';
     bytes += "disk=" + identityText(disk) + '\n';
-    bytes += "length=" + QByteArray::number(length) + '\n';
+    // Of a fixed width, so that the header's size is known before the text is taken.
+    bytes += "length=" + QByteArray::number(length).rightJustified(20, '0') + '\n';
     bytes += "sha256=" + checksum + '\n';
     bytes += '\n';
     return bytes;
 }
 
-std::optional<Copy> readCopy(const QString& path)
+// A copy read back from the folder of the copies: only a file of the user's that no other
+// account may write is read.
+std::optional<Copy> readCopy(const platform::PrivateFolder& folder, const QByteArray& fileName)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = folder.readFile(fileName);
+    if (!read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     const qsizetype end = bytes.indexOf("\n\n");
     if (end < 0 || !bytes.startsWith(QByteArray(kMagic + "\n")))
         return std::nullopt;
@@ -208,19 +166,6 @@ std::optional<Copy> readCopy(const QString& path)
     return copy;
 }
 
-// Creates a folder and its missing parents, private to the user. 0 or the error.
-int makeFolders(const QByteArray& path)
-{
-    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
-        return 0;
-    const qsizetype slash = path.lastIndexOf('/');
-    if (errno != ENOENT || slash <= 0)
-        return errno;
-    if (const int error = makeFolders(path.first(slash)))
-        return error;
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
-}
-
 QString nameOfDocument(const QString& name)
 {
     return name == QLatin1String("NoName") ? name : platform::displayPath(name);
@@ -232,11 +177,12 @@ Recovery::Recovery(RecoveryHost& host, DiskWatch& diskWatch, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_diskWatch(diskWatch)
-    , m_path(folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".copy"))
+    , m_name(platform::ProcessIdentity::self().stem() + ".copy")
+    , m_path(folder() + QLatin1Char('/') + QString::fromLatin1(m_name))
 {
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
-    connect(m_idle, &QTimer::timeout, this, &Recovery::writeNow);
+    connect(m_idle, &QTimer::timeout, this, &Recovery::copyWhenIdle);
     m_slice = new QTimer(this);
     m_slice->setSingleShot(true);
     m_slice->setInterval(0);
@@ -261,26 +207,81 @@ void Recovery::setBeforeWriteHook(std::function<void()> hook)
     beforeWriteHook() = std::move(hook);
 }
 
+void Recovery::noteEdit(int position, int removed, int added)
+{
+    // Told of each change before noteChange(), while a copy is being taken. A change past the
+    // text taken so far goes into this copy as the rest of it is taken; one before it is left to
+    // the next copy, the text taken so far standing for the text as it was. Only a change to the
+    // break before the next block to take makes the text taken so far useless.
+    if (!m_collecting || position >= m_takenTo)
+        return;
+    if (position + removed >= m_takenTo) {
+        restartCollecting();
+        return;
+    }
+    const QTextDocument& document = m_host.documentText();
+    const int moved = m_takenTo + added - removed;
+    const QTextBlock next = document.findBlock(moved);
+    if (next.isValid() && next.position() != moved) {
+        restartCollecting();
+        return;
+    }
+    m_takenTo = moved;
+    m_nextBlock = next.isValid() ? next.blockNumber() : document.blockCount();
+    m_missed = true;
+}
+
 void Recovery::noteChange()
 {
-    // The only work on the typing path: the idle timer starts again, unless the oldest change
-    // not yet in a copy has waited long enough. Text taken before this change is out of date.
-    if (m_collecting)
-        stopCollecting();
+    // The only work on the typing path: a copy follows at the next pause of typing, or once
+    // the oldest change not yet in a copy has waited kLongestWaitMs, whichever comes first.
     if (!m_waiting.isValid())
         m_waiting.start();
-    if (!m_idle->isActive() || m_waiting.elapsed() < kLongestWaitMs)
-        m_idle->start(kIdleMs);
+    scheduleCopy();
+}
+
+void Recovery::restartCollecting()
+{
+    // The text taken so far is out of date: the oldest change it held is the oldest waiting.
+    stopCollecting();
+    m_waiting = older(m_waiting, m_collectingSince);
+    if (!m_waiting.isValid())
+        m_waiting.start();
+    scheduleCopy();
+}
+
+QElapsedTimer Recovery::older(const QElapsedTimer& a, const QElapsedTimer& b)
+{
+    if (!a.isValid())
+        return b;
+    if (!b.isValid())
+        return a;
+    return a.elapsed() >= b.elapsed() ? a : b;
+}
+
+void Recovery::scheduleCopy()
+{
+    const qint64 left = kLongestWaitMs - m_waiting.elapsed();
+    m_idle->start(int(std::clamp<qint64>(left, 0, kIdleMs)));
+}
+
+void Recovery::copyWhenIdle()
+{
+    // A copy being taken goes on: once it is whole, the changes it left out start the next.
+    if (!m_collecting)
+        writeNow();
 }
 
 void Recovery::writeNow()
 {
     m_idle->stop();
-    m_waiting.invalidate();
-    if (!m_host.documentModified())
+    if (!m_host.documentModified()) {
+        m_waiting.invalidate();
         return;
+    }
     m_host.documentText(); // any loading in parts finishes first
     stopCollecting();
+    m_collectingSince = std::exchange(m_waiting, QElapsedTimer());
     const QString documentName = m_host.documentName();
     const QByteArray name = documentName == QLatin1String("NoName")
         ? QByteArray()
@@ -296,7 +297,6 @@ void Recovery::writeNow()
     m_wake.notify_all();
     m_copyQueued = true;
     m_collecting = true;
-    m_pass = Pass::Measure;
     collectSlice();
 }
 
@@ -315,8 +315,25 @@ void Recovery::stopCollecting()
     }
     m_collecting = false;
     m_waitingForRoom = false;
+    m_missed = false;
     m_nextBlock = 0;
+    m_takenTo = 0;
     m_piece = QByteArray();
+}
+
+void Recovery::finishCollecting()
+{
+    // The copy is whole: its writer goes on alone. Changes it left out start the next one by
+    // their time; the changes past the text taken while it was taken are in it.
+    m_collecting = false;
+    const bool missed = std::exchange(m_missed, false);
+    stopCollecting();
+    if (missed && m_waiting.isValid()) {
+        scheduleCopy();
+    } else {
+        m_waiting.invalidate();
+        m_idle->stop();
+    }
 }
 
 void Recovery::collectSlice()
@@ -330,25 +347,24 @@ void Recovery::collectSlice()
     const QTextDocument& document = m_host.documentText();
     const linechunks::SoftBreaks softBreaks(document);
     QTextBlock block = document.findBlockByNumber(m_nextBlock);
+    // Where the text taken ends, for the changes made while the slices wait.
+    const auto pause = [&] {
+        m_nextBlock = block.isValid() ? block.blockNumber() : document.blockCount();
+        m_takenTo = block.isValid() ? block.position() : document.characterCount();
+    };
     for (int n = 0;; ++n) {
         const bool last = !block.isValid();
         if (last || m_piece.size() >= kPieceBytes) {
-            m_nextBlock = last ? document.blockCount() : block.blockNumber();
+            pause();
             if (!handOver(last))
                 return;
         }
-        if (last && m_pass == Pass::Stream) {
-            m_collecting = false; // the copy is whole: its writer goes on alone
-            stopCollecting();
+        if (last) {
+            finishCollecting();
             return;
         }
-        if (last) {
-            m_pass = Pass::Stream;
-            block = document.firstBlock();
-            continue;
-        }
         if ((n & 63) == 63 && clock.nsecsElapsed() > kSliceNs) {
-            m_nextBlock = block.blockNumber();
+            pause();
             m_slice->start(0);
             return;
         }
@@ -371,10 +387,12 @@ bool Recovery::handOver(bool last)
         std::unique_lock lock(m_mutex);
         if (!m_streamOpen) {
             // The writing thread failed (and said so) or gave the copy up: the next pause
-            // starts again.
+            // starts again, or the changes made while the copy was taken do.
             lock.unlock();
             m_collecting = false;
             stopCollecting();
+            if (m_waiting.isValid())
+                scheduleCopy();
             return false;
         }
         if (m_pieces.size() >= kPiecesAhead) {
@@ -451,31 +469,27 @@ void Recovery::work()
 
 void Recovery::perform(const Job& job)
 {
-    const QByteArray path = platform::nativePath(m_path);
     if (job.kind == Job::Kind::Remove) {
-        ::unlink(path.constData());
+        try {
+            platform::PrivateFolder(kRecovery).remove(m_name);
+        } catch (const platform::PlatformError&) {
+            // a folder refused holds no copy of ours
+        }
         return;
     }
     if (const auto& hook = beforeWriteHook())
         hook();
-    // The copy is made private before it holds a word: the save keeps the mode of the file it
-    // replaces. A kill right here leaves an empty file, which holds nothing to recover.
+    // The folder is checked and the copy made new, private, every time: a folder that another
+    // account owns or that is a link takes no copy.
     QString reason;
-    if (const int error = makeFolders(platform::nativePath(folder())))
-        reason = QString::fromLocal8Bit(std::strerror(error));
-    if (reason.isEmpty()) {
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::close(fd);
-        try {
-            writeCopy(job);
-        } catch (const CopyGivenUp&) {
-            return; // the old copy, if any, stays until a newer one replaces it
-        } catch (const platform::PlatformError& error) {
-            reason = error.message();
-        } catch (const std::bad_alloc&) {
-            reason = platform::outOfMemory();
-        }
+    try {
+        writeCopy(job, platform::PrivateFolder(kRecovery));
+    } catch (const CopyGivenUp&) {
+        return; // the old copy, if any, stays until a newer one replaces it
+    } catch (const platform::PlatformError& error) {
+        reason = error.message();
+    } catch (const std::bad_alloc&) {
+        reason = platform::outOfMemory();
     }
     // Failed or written, the copy takes no more pieces: the slices stop handing them over.
     closeStream(job);
@@ -486,7 +500,7 @@ void Recovery::perform(const Job& job)
     m_failing = !reason.isEmpty();
 }
 
-void Recovery::writeCopy(const Job& job)
+void Recovery::writeCopy(const Job& job, const platform::PrivateFolder& folder)
 {
     // The next piece of this copy's text as the slices hand it over, null at the end of a pass.
     const auto take = [&] {
@@ -500,37 +514,24 @@ void Recovery::writeCopy(const Job& job)
         m_wake.notify_all(); // room for the next piece
         return piece;
     };
-    // The first pass gives the header's length and checksum, which come ahead of the text.
-    QCryptographicHash measured(QCryptographicHash::Sha256);
-    qint64 length = 0;
-    for (QByteArray piece = take(); !piece.isNull(); piece = take()) {
-        measured.addData(piece);
-        length += piece.size();
-    }
-    const QByteArray checksum = measured.result().toHex();
-    const QByteArray header = copyHeader(job.name, job.codePage, length, checksum, job.disk);
-    // The second is written as it comes; the copy takes its name only once all of it is
-    // written and synced.
-    bool headerGiven = false;
+    // The text is written as it comes, after room for the header, which names its length and
+    // checksum and is written last; the copy takes its name only once all of it is written
+    // and synced.
+    QCryptographicHash checksum(QCryptographicHash::Sha256);
+    const qint64 headerSize
+        = copyHeader(job.name, job.codePage, 0, QByteArray(64, '0'), job.disk).size();
     QByteArray piece; // the one being written, kept until the next is asked for
-    QCryptographicHash written(QCryptographicHash::Sha256);
-    platform::saveFileStream(m_path, header.size() + length, [&]() -> QByteArrayView {
-        if (!headerGiven) {
-            headerGiven = true;
-            return header;
-        }
-        piece = QByteArray();
-        piece = take();
-        if (!piece.isNull()) {
-            written.addData(piece);
+    platform::saveStateFileHeaded(
+        folder, m_name, headerSize,
+        [&](qint64 length) {
+            return copyHeader(job.name, job.codePage, length, checksum.result().toHex(), job.disk);
+        },
+        [&]() -> QByteArrayView {
+            piece = QByteArray();
+            piece = take();
+            checksum.addData(piece);
             return piece;
-        }
-        // A text other than the one measured would make a copy that reads as damaged.
-        if (written.result().toHex() != checksum)
-            throw platform::PlatformError(
-                QStringLiteral("the text changed while it was being copied"));
-        return {};
-    });
+        });
 }
 
 void Recovery::closeStream(const Job& job)
@@ -546,67 +547,115 @@ void Recovery::closeStream(const Job& job)
 }
 
 struct Recovery::Found {
-    QString path;
-    QDateTime modified;
+    QByteArray name;
+    qint64 modifiedNs = 0;
 };
 
-std::vector<Recovery::Found> Recovery::leftovers() const
+std::vector<Recovery::Found> Recovery::leftovers(const platform::PrivateFolder& folder) const
 {
     std::vector<Found> found;
-    const QDir dir(folder());
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch match = copyName().match(info.fileName());
-        if (!match.hasMatch())
+    for (const QByteArray& name : folder.entries()) {
+        const std::optional<platform::ProcessIdentity> writer = writerOf(name);
+        if (!writer || writer->running())
             continue;
-        const Writer writer { match.captured(1).toLongLong(), match.captured(2).toLatin1(),
-            match.captured(3).toLatin1(), match.captured(4).toLatin1() };
-        if (writer.running())
-            continue;
-        // An empty file is a copy killed before its first word was written.
-        if (info.size() == 0) {
-            QFile::remove(info.filePath());
+        // Only a copy of the user's that no other account may write is offered: one planted by
+        // another account could put its text into the user's file.
+        const int fd = folder.openFile(name);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                std::fprintf(stderr, "tarv: %s is not offered: %s\n",
+                    qPrintable(folder.filePath(name)),
+                    errno == EPERM ? "another account owns it or may write it"
+                                   : std::strerror(errno));
             continue;
         }
-        found.push_back({ info.filePath(), info.lastModified() });
+        struct stat status = {};
+        const bool known = ::fstat(fd, &status) == 0;
+        ::close(fd);
+        if (!known)
+            continue;
+        // An empty file is a copy killed before its first word was written.
+        if (status.st_size == 0) {
+            folder.remove(name);
+            continue;
+        }
+        found.push_back(
+            { name, qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec });
     }
     std::sort(found.begin(), found.end(),
-        [](const Found& a, const Found& b) { return a.modified > b.modified; });
+        [](const Found& a, const Found& b) { return a.modifiedNs > b.modifiedNs; });
     return found;
+}
+
+void Recovery::offerUnfinishedSaves()
+{
+    for (const platform::UnfinishedSave& save : platform::unfinishedSaves()) {
+        const QString name = platform::displayPath(save.file);
+        const platform::MessageAnswer answer
+            = platform::dialogs().askYesNoCancel(m_host.dialogOwner(), m_host.dialogCaption(),
+                QStringLiteral("Сохранение файла ") + name
+                    + QStringLiteral(" не было завершено. Вернуть его прежнее содержимое ?\n\n"
+                                     "Да - вернуть прежнее содержимое, Нет - оставить файл как "
+                                     "есть и удалить копию прежнего содержимого, Отмена - "
+                                     "спросить при следующем запуске."));
+        if (answer == platform::MessageAnswer::Cancel)
+            continue; // the copy waits, under this editor's name, for the next start
+        if (answer == platform::MessageAnswer::No) {
+            platform::dropUnfinishedSave(save);
+            continue;
+        }
+        try {
+            platform::restoreUnfinishedSave(save);
+        } catch (const platform::PlatformError& error) {
+            platform::dialogs().errorBox(m_host.dialogOwner(), m_host.dialogCaption(),
+                QStringLiteral("Прежнее содержимое файла ") + name
+                    + QStringLiteral(" вернуть не удалось: ") + error.message()
+                    + QStringLiteral(". Оно сохранено как ") + save.copy + QStringLiteral(" ."));
+            continue;
+        }
+        m_host.fileContentRestored(save.file);
+    }
 }
 
 void Recovery::offerLeftovers()
 {
+    offerUnfinishedSaves();
+    std::optional<platform::PrivateFolder> folder;
+    try {
+        folder.emplace(kRecovery);
+    } catch (const platform::PlatformError& error) {
+        std::fprintf(stderr, "tarv: no recovery copies are offered from %s: %s\n",
+            qPrintable(Recovery::folder()), qPrintable(error.message()));
+        return;
+    }
     const QString name = m_host.documentName();
     const QString onlyFor = name == QLatin1String("NoName") ? QString() : name;
-    const QString offered
-        = folder() + QLatin1Char('/') + Writer::self().fileStem() + QStringLiteral(".offer");
-    for (const Found& leftover : leftovers()) {
+    const QByteArray offered = platform::ProcessIdentity::self().stem() + ".offer";
+    for (const Found& leftover : leftovers(*folder)) {
         if (!onlyFor.isEmpty()) {
-            const std::optional<Copy> peek = readCopy(leftover.path);
+            const std::optional<Copy> peek = readCopy(*folder, leftover.name);
             if (!peek || peek->name != onlyFor)
                 continue;
         }
         // Taken by its new name, so that another editor starting now never offers it too.
-        if (::rename(platform::nativePath(leftover.path).constData(),
-                platform::nativePath(offered).constData())
-            != 0)
+        if (folder->rename(leftover.name, offered) != 0)
             continue;
-        if (offer(leftover.path, offered))
+        if (offer(*folder, leftover.name, offered))
             return;
     }
 }
 
-bool Recovery::offer(const QString& leftover, const QString& offered)
+bool Recovery::offer(
+    const platform::PrivateFolder& folder, const QByteArray& leftover, const QByteArray& offered)
 {
-    const std::optional<Copy> copy = readCopy(offered);
+    const std::optional<Copy> copy = readCopy(folder, offered);
     if (!copy) {
-        const QString aside = leftover + QStringLiteral(".damaged");
-        ::rename(
-            platform::nativePath(offered).constData(), platform::nativePath(aside).constData());
+        const QByteArray aside = leftover + ".damaged";
+        folder.rename(offered, aside);
         platform::dialogs().errorBox(m_host.dialogOwner(), m_host.dialogCaption(),
             QStringLiteral("Копия несохраненного текста повреждена или неполна и не может "
                            "быть восстановлена. Она сохранена как ")
-                + aside + QStringLiteral(" ."));
+                + folder.filePath(aside) + QStringLiteral(" ."));
         return false;
     }
     const QString when
@@ -620,15 +669,13 @@ bool Recovery::offer(const QString& leftover, const QString& offered)
     if (answer == platform::MessageAnswer::Cancel)
         return true; // the copy waits, under this editor's name, for the next start
     if (answer == platform::MessageAnswer::No) {
-        QFile::remove(offered);
+        folder.remove(offered);
         return false;
     }
     m_host.restoreText(copy->name, copy->codePage, copy->text);
     m_diskWatch.adopt(copy->name, copy->disk);
     // The copy becomes this editor's own, until the restored text is saved or given up.
-    if (::rename(
-            platform::nativePath(offered).constData(), platform::nativePath(m_path).constData())
-        == 0)
+    if (folder.rename(offered, m_name) == 0)
         m_copyQueued = true;
     return true;
 }

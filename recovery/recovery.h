@@ -20,6 +20,9 @@
 #include <vector>
 
 class DiskWatch;
+namespace platform {
+class PrivateFolder;
+}
 class QTextDocument;
 class QTimer;
 class QWidget;
@@ -43,6 +46,9 @@ public:
     // its name and code page.
     virtual void restoreText(const QString& name, platform::CodePage codePage, const QString& text)
         = 0;
+    // The file at path got its old content back: the window reads it again where it shows that
+    // file unmodified.
+    virtual void fileContentRestored(const QString& path) = 0;
 
 protected:
     ~RecoveryHost() = default;
@@ -53,9 +59,9 @@ class Recovery : public QObject
     Q_OBJECT
 public:
     // How long typing must pause before a copy is written, and the longest a change waits for
-    // a copy while typing goes on without such a pause.
+    // a copy to start while typing goes on without such a pause.
     static constexpr int kIdleMs = 1000;
-    static constexpr int kLongestWaitMs = 10000;
+    static constexpr int kLongestWaitMs = 1500;
 
     // The host's document is copied; the watch's identity of its file goes into each copy, and a
     // restored copy gives the watch the identity it kept. noteChange() is told of every change.
@@ -70,21 +76,26 @@ public:
     // longer run (where the window holds a file named on the command line, only that file's).
     // Yes puts the text back into the window, modified, under its name, and adopts the copy as
     // this editor's own; No removes it; Cancel keeps it for the next start and asks no more. A
-    // copy that does not read whole is renamed aside and reported.
+    // copy that does not read whole is renamed aside and reported. Before them, each in-place
+    // save that did not finish is named, and Yes puts the file's old content back, No keeps
+    // the file as it is and removes the old content, Cancel asks again at the next start.
     void offerLeftovers();
-    // The text changed: a copy follows at the next pause of typing.
+    // The text changed: a copy follows at the next pause of typing, or at the latest
+    // kLongestWaitMs after the oldest change not yet in a copy.
     void noteChange();
+    // Where it changed (QTextDocument::contentsChange), told before noteChange().
+    void noteEdit(int position, int removed, int added);
 
     // The folder of the copies: $XDG_STATE_HOME/tarv/recovery.
     static QString folder();
     // This process's copy.
     QString copyPath() const { return m_path; }
 
-    // Starts a copy now: the text is taken in slices of a few milliseconds between events (a
-    // change meanwhile starts it again at the next pause) and handed in pieces of about a
-    // megabyte to the writing thread, so that no more than a few pieces of it are held. It is
-    // taken twice: the writing thread measures the first pass for the length and the checksum
-    // that the copy's header names, and writes the second as it comes.
+    // Starts a copy now: the text is taken once, in slices of a few milliseconds between events,
+    // and handed in pieces of about a megabyte to the writing thread, which writes them as they
+    // come and the header with their length and checksum last, so that no more than a few
+    // pieces of it are held. A change meanwhile past the text taken goes into the copy; one
+    // before it waits for the next copy.
     void writeNow();
     bool collecting() const { return m_collecting; }
     // For tests and the benchmark: takes the rest of the text at once and waits until the
@@ -102,19 +113,24 @@ private:
         platform::CodePage codePage = platform::CodePage::Windows1251;
         std::optional<platform::FileIdentity> disk;
     };
-    // The two passes over the text.
-    enum class Pass { Measure, Stream };
     struct Found;
-    std::vector<Found> leftovers() const;
+    std::vector<Found> leftovers(const platform::PrivateFolder& folder) const;
     // Offers one copy, taken aside as offered: true when the offer ends (restored, or kept).
-    bool offer(const QString& leftover, const QString& offered);
+    bool offer(const platform::PrivateFolder& folder, const QByteArray& leftover,
+        const QByteArray& offered);
+    void offerUnfinishedSaves();
+    void copyWhenIdle();
+    void scheduleCopy();
+    static QElapsedTimer older(const QElapsedTimer& a, const QElapsedTimer& b);
     void collectSlice();
+    void finishCollecting();
+    void restartCollecting();
     bool handOver(bool last);
     void stopCollecting();
     void queue(Job job);
     void work();
     void perform(const Job& job);
-    void writeCopy(const Job& job);
+    void writeCopy(const Job& job, const platform::PrivateFolder& folder);
     void closeStream(const Job& job);
 
     RecoveryHost& m_host;
@@ -123,11 +139,14 @@ private:
     QTimer* m_slice = nullptr; // the next slice of the text, once pending events are handled
     bool m_collecting = false;
     bool m_waitingForRoom = false; // the writing thread has not taken the pieces given so far
-    Pass m_pass = Pass::Measure;
     int m_nextBlock = 0;
+    int m_takenTo = 0; // the document position where the text taken so far ends
+    bool m_missed = false; // a change before the text taken waits for the next copy
     QByteArray m_piece; // the text taken since the last piece was handed over, in UTF-8
     QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy
+    QElapsedTimer m_collectingSince; // the same for the copy being taken
+    QByteArray m_name; // this process's copy in the folder
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard
 

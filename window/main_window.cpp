@@ -225,6 +225,8 @@ void TForm1::FormCreate(const QStringList& arguments)
         m_diskWatch = std::make_unique<DiskWatch>();
         RecoveryHost& host = *this;
         m_recovery = std::make_unique<Recovery>(host, *m_diskWatch);
+        connect(REdit->document(), &QTextDocument::contentsChange, m_recovery.get(),
+            &Recovery::noteEdit);
         connect(REdit, &::REdit::changed, m_recovery.get(), &Recovery::noteChange);
     }
     QString reason;
@@ -443,6 +445,20 @@ const QTextDocument& TForm1::documentText()
 
 QString TForm1::dialogCaption() const { return ProductTitle; }
 
+void TForm1::fileContentRestored(const QString& path)
+{
+    if (path != FName || Changed != 0)
+        return;
+    // In the code page it was shown in, also one the user chose; detected again where the old
+    // content does not read in it.
+    try {
+        REdit->loadFromFile(path, REdit->codePage());
+    } catch (const platform::PlatformError&) {
+        REdit->loadFromFile(path);
+    }
+    refreshSequence();
+}
+
 void TForm1::restoreText(const QString& name, platform::CodePage codePage, const QString& text)
 {
     // Like a file read in: the restored text is where undo starts.
@@ -452,7 +468,10 @@ void TForm1::restoreText(const QString& name, platform::CodePage codePage, const
     refreshSequence();
     REdit->replaceSelection(text);
     REdit->document()->clearUndoRedoStacks();
-    REdit->moveCursor(QTextCursor::Start);
+    // The caret stays at the end of the restored text, where the typing that was lost ended
+    // most often, and the caret panel shows it there.
+    REdit->ensureCursorVisible();
+    PosCursor();
     // Also an empty text, kept for the code page it is to be saved in.
     if (Changed == 0) {
         Changed = 1;

@@ -210,6 +210,7 @@ private:
     QString dialogCaption() const override;
     void restoreText(
         const QString& name, platform::CodePage codePage, const QString& text) override;
+    void fileContentRestored(const QString& path) override;
 
     platform::FileDialogRequest OpenD;
     platform::FileDialogRequest SaveD;

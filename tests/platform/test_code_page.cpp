@@ -137,6 +137,10 @@ private Q_SLOTS:
         row("Mac Cyrillic", QStringEncoder("x-mac-cyrillic").encode(russian), CodePage::MacCyrillic,
             russian);
         row("Windows-1251 Russian", cp1251(russian), CodePage::Windows1251);
+        // One letter repeated scores better as a capital in KOI8-R, but tells nothing.
+        row("Windows-1251 letter repeated", cp1251(QString(5000, u'ж')), CodePage::Windows1251);
+        row("Windows-1251 letters repeated", cp1251(QString(3000, u'й') + u" да да"_qs),
+            CodePage::Windows1251);
         const QString emoji = u"Привет \U0001F600\r\n"_qs;
         row("UTF-16 LE", utf16(emoji, false), CodePage::Utf16Le, emoji);
         row("UTF-16 BE", utf16(emoji, true), CodePage::Utf16Be, emoji);

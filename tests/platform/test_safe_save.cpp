@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -303,25 +305,51 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(state.tarv()), QStringList());
     }
 
+    // The old content would have nowhere to wait, or only in a folder another account may
+    // read or change: nothing is written.
+    void inPlaceSaveWithoutACopyIsRefused_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("state folder's parent is a file")
+            << "file" << QString::fromLocal8Bit(strerror(ENOTDIR));
+        QTest::newRow("state folder of another account") << "other"
+                                                         << "belongs to another account";
+        QTest::newRow("state folder is a link") << "link"
+                                                << "is a symbolic link";
+    }
     void inPlaceSaveWithoutACopyIsRefused()
     {
-        // The state folder cannot be made (its parent is a file): the old content would have
-        // nowhere to wait, so nothing is written.
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString a = dir.filePath("a.txt");
         writeBytes(a, "old text");
         QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
-        writeBytes(dir.filePath("state"), "");
+        if (state == "file") {
+            writeBytes(dir.filePath("state"), "");
+        } else if (state == "other") {
+            QVERIFY(QDir().mkpath(dir.filePath("state/tarv")));
+            QCOMPARE(::chmod(native(dir.filePath("state/tarv")), 0777), 0);
+            if (!testkit::giveToOtherAccount(dir.filePath("state/tarv")))
+                QSKIP("only root gives a folder to another account");
+        } else {
+            QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+            QVERIFY(QDir().mkpath(dir.filePath("state")));
+            QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath("state/tarv")));
+        }
         const QByteArray previous = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", native(dir.filePath("state")));
 
-        const QString reason = saveReason(a, "new text");
+        const QString message = saveReason(a, "new text");
 
         qputenv("XDG_STATE_HOME", previous);
-        QVERIFY2(reason.contains(dir.filePath("state/tarv")), qPrintable(reason));
-        QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(ENOTDIR))), qPrintable(reason));
+        QVERIFY2(message.contains(dir.filePath("state/tarv")), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
         QCOMPARE(readBytes(a), QByteArray("old text"));
         QCOMPARE(readBytes(dir.filePath("b.txt")), QByteArray("old text"));
+        if (state != "file")
+            QCOMPARE(entriesOf(dir.filePath("state/tarv")), QStringList());
     }
 
     void ownerTheProcessCannotGiveIsKept()
@@ -408,19 +436,92 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(state.tarv()), QStringList());
     }
 
-    void killedInPlaceSaveLeavesTheOldContent()
+    // Every save makes its bytes durable before it shows them: a new file is synced before the
+    // rename gives it the name and its folder after; in place, the note naming the save, the
+    // copy of the old content and their folder before the first old byte is overwritten, the
+    // file before the copy goes.
+    void syncsBeforeItShows_data()
     {
-        // A second run of this program saves over a file with two names (so in place) and is
-        // ended by the system in the middle of writing (past the file size it may write).
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("syncs");
+        QTest::newRow("replaced") << "replaced"
+                                  << QStringList { "another file: new", "the file's folder" };
+        QTest::newRow("in place") << "in place"
+                                  << QStringList { "another file: other", "another file: old",
+                                         "the state folder", "the file: new" };
+        QTest::newRow("a file in the state folder")
+            << "state file" << QStringList { "another file: new", "the recovery folder" };
+    }
+    void syncsBeforeItShows()
+    {
+        QFETCH(QString, way);
+        QFETCH(QStringList, syncs);
+        const StateFolder state;
+        const platform::PrivateFolder recovery(QStringLiteral("recovery"));
+        QTemporaryDir dir;
+        const QString a = way == "state file" ? recovery.filePath("a.txt") : dir.filePath("a.txt");
+        writeBytes(a, "old text");
+        if (way == "in place")
+            QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
+        const QByteArray bytes = "new text";
+        QStringList seen;
+        // What the test can tell of each descriptor synced, at the moment it is.
+        platform::setSyncObserver([&](int fd) {
+            struct stat status = {};
+            ::fstat(fd, &status);
+            if (S_ISDIR(status.st_mode)) {
+                const ino_t inode = status.st_ino;
+                seen << (inode == statusOf(state.tarv()).st_ino         ? "the state folder"
+                        : inode == statusOf(recovery.path()).st_ino     ? "the recovery folder"
+                        : inode == statusOf(QFileInfo(a).path()).st_ino ? "the file's folder"
+                                                                        : "another folder");
+                return;
+            }
+            QByteArray content(int(status.st_size), '\0');
+            content.truncate(std::max<ssize_t>(::pread(fd, content.data(), content.size(), 0), 0));
+            seen << QString(status.st_ino == statusOf(a).st_ino ? "the file: " : "another file: ")
+                    + (content == bytes             ? "new"
+                            : content == "old text" ? "old"
+                                                    : "other");
+        });
+
+        if (way == "state file") {
+            bool given = false;
+            platform::saveStateFile(recovery, "a.txt", bytes.size(),
+                [&] { return std::exchange(given, true) ? QByteArrayView() : bytes; });
+        } else {
+            QCOMPARE(saveReason(a, bytes), QString());
+        }
+
+        platform::setSyncObserver({});
+        QCOMPARE(seen, syncs);
+        QCOMPARE(readBytes(a), bytes);
+    }
+
+    // A second run of this program saves over a file with two names (so in place) and is ended
+    // by the system (past the file size it may write) in the middle of writing the new content,
+    // or of copying the old one aside. The next start finds the save unfinished and can put the
+    // old content back; a copy cut short is removed, the file having not been touched.
+    void killedInPlaceSave_data()
+    {
+        QTest::addColumn<int>("oldSize");
+        QTest::addColumn<bool>("unfinished");
+        QTest::newRow("killed writing the new content") << 1000 << true;
+        QTest::newRow("killed copying the old content") << int(kChildWriteLimit) * 2 << false;
+    }
+    void killedInPlaceSave()
+    {
+        QFETCH(int, oldSize);
+        QFETCH(bool, unfinished);
+        const StateFolder state;
         QTemporaryDir dir;
         const QString a = dir.filePath("a.txt");
-        const QByteArray old = QByteArray("old text\r\n").repeated(100);
+        const QByteArray old = QByteArray("old text\r\n").repeated(oldSize / 10);
         writeBytes(a, old);
         QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TARV_CHILD_SAVE", a);
-        environment.insert("XDG_STATE_HOME", dir.filePath("state"));
         child.setProcessEnvironment(environment);
         child.setChildProcessModifier([] {
             rlimit limit {};
@@ -435,13 +536,27 @@ private Q_SLOTS:
 
         // Both names still name one file, and the old content waits in the state folder.
         QCOMPARE(statusOf(a).st_ino, statusOf(dir.filePath("b.txt")).st_ino);
-        const QStringList copies = entriesOf(dir.filePath("state/tarv"));
-        QCOMPARE(copies.size(), 1);
-        QVERIFY2(copies.constFirst().startsWith("a.txt."), qPrintable(copies.constFirst()));
-        const QString copy = dir.filePath("state/tarv/" + copies.constFirst());
-        QCOMPARE(readBytes(copy), old);
-        QCOMPARE(statusOf(copy).st_mode & 0777, mode_t(0600));
-        QCOMPARE(statusOf(dir.filePath("state/tarv")).st_mode & 0777, mode_t(0700));
+        QCOMPARE(statusOf(state.tarv()).st_mode & 0777, mode_t(0700));
+        if (unfinished) {
+            QVERIFY(readBytes(a) != old);
+            const QStringList copies
+                = entriesOf(state.tarv()).filter(QRegularExpression("^a\\.txt\\."));
+            QCOMPARE(copies.size(), 1);
+            const QString copy = state.tarv() + '/' + copies.constFirst();
+            QCOMPARE(readBytes(copy), old);
+            QCOMPARE(statusOf(copy).st_mode & 0777, mode_t(0600));
+        }
+
+        const std::vector<platform::UnfinishedSave> saves = platform::unfinishedSaves();
+
+        QCOMPARE(saves.size(), size_t(unfinished ? 1 : 0));
+        if (unfinished) {
+            QCOMPARE(saves[0].file, a);
+            platform::restoreUnfinishedSave(saves[0]);
+        }
+        QCOMPARE(readBytes(a), old);
+        QCOMPARE(statusOf(a).st_ino, statusOf(dir.filePath("b.txt")).st_ino);
+        QCOMPARE(entriesOf(state.tarv()), QStringList());
     }
 };
 

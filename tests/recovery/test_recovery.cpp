@@ -1,6 +1,8 @@
 // Recovery copies of unsaved text through the real window: what writes and removes the copy, its
 // bytes and mode bits, a removal racing a write, a state folder that takes no copy, and the offer
 // at the next start of copies whose editor no longer runs.
+#include "platform/errors.h"
+#include "platform/safe_save.h"
 #include "platform/status_bar.h"
 #include "recovery/recovery.h"
 #include "testkit/small_disk.h"
@@ -8,6 +10,7 @@
 #include "window/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,10 +22,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -144,6 +150,47 @@ private Q_SLOTS:
             bytes.endsWith(QByteArray("\n\n" + QStringLiteral("Привет\nworld old\n").toUtf8())));
     }
 
+    // Typing without a pause, a key every 200 ms (shorter than the pause that writes a copy):
+    // the copy follows the text while typing goes on, at most a couple of seconds behind, in
+    // a text that takes one slice and in one that takes many, typed at its end or its start
+    // (where each key lands before the text the copy has taken).
+    void copyFollowsTypingWithoutAPause_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("one line") << 1 << false;
+        QTest::newRow("2 MB, typed at its end") << 20000 << false;
+        QTest::newRow("2 MB, typed at its start") << 20000 << true;
+    }
+    void copyFollowsTypingWithoutAPause()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, atStart);
+        Fixture fixture;
+        const QByteArray line = QByteArray(99, 'x');
+        const QString document = fixture.write(
+            QStringLiteral("doc.txt"), QByteArray(line + "\r\n").repeated(lines - 1) + line);
+        TForm1& form = fixture.start({ document });
+        fixture.key(atStart ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+        const QString copy = form.recovery()->copyPath();
+        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
+        for (const QChar letter : letters) {
+            fixture.type(letter);
+            QTest::qWait(200);
+        }
+
+        // Read while typing would go on: no pause has let a copy catch up.
+        const QByteArray bytes = testkit::readBytes(copy);
+        QVERIFY2(!bytes.isEmpty(), "no copy while typing went on");
+        const QByteArray body = bytes.mid(bytes.indexOf("\n\n") + 2);
+        const QByteArray typed
+            = atStart ? body.first(body.indexOf('x')) : body.sliced(body.lastIndexOf('x') + 1);
+        QVERIFY2(letters.toLatin1().startsWith(typed), typed.constData());
+        // All but the last ten keys, typed two seconds before the last one.
+        QVERIFY2(typed.size() >= letters.size() - 10, typed.constData());
+        form.recovery()->waitIdle();
+    }
+
     // What ends the copy, and what must not.
     void copyRemovedOnlyWhenTheTextIsStoredOrGivenUp_data()
     {
@@ -235,15 +282,26 @@ private Q_SLOTS:
             << QStringLiteral("size=64k") << QString(100000, QLatin1Char('x'));
         QTest::newRow("disk full half way through the pieces")
             << QStringLiteral("size=1m") << line.repeated(60000);
+        QTest::newRow("state folder of another account") << "other" << QStringLiteral("x");
+        QTest::newRow("folder of the copies is a link") << "link" << QStringLiteral("x");
     }
     void stateFolderThatTakesNoCopy()
     {
         QFETCH(QString, disk);
         QFETCH(QString, text);
-        const bool smallDisk = !disk.isEmpty();
+        const bool smallDisk = disk.startsWith("size=");
         Fixture fixture;
         std::unique_ptr<testkit::SmallDisk> small;
-        if (smallDisk) {
+        if (disk == "other") {
+            QVERIFY(QDir().mkpath(Recovery::folder()));
+            QCOMPARE(::chmod(QFile::encodeName(Recovery::folder()).constData(), 0777), 0);
+            if (!testkit::giveToOtherAccount(fixture.path(QStringLiteral("state/tarv"))))
+                QSKIP("only root gives a folder to another account");
+        } else if (disk == "link") {
+            QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("state/tarv"))));
+            QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(fixture.path(QStringLiteral("elsewhere")), Recovery::folder()));
+        } else if (smallDisk) {
             QDir().mkpath(Recovery::folder());
             small = std::make_unique<testkit::SmallDisk>(Recovery::folder(), disk);
             if (!small->mounted())
@@ -263,6 +321,8 @@ private Q_SLOTS:
         QCOMPARE(standardError.text().count("tarv: no recovery copy"), 1);
         QVERIFY(!QFile::exists(form.recovery()->copyPath())
             || QFileInfo(form.recovery()->copyPath()).size() == 0);
+        if (disk == "other" || disk == "link")
+            QCOMPARE(copiesIn(Recovery::folder()), QStringList());
         if (smallDisk) {
             const QStringList left = copiesIn(Recovery::folder());
             QVERIFY2(left.size() <= 1, qPrintable(left.join(' ')));
@@ -271,6 +331,80 @@ private Q_SLOTS:
         fixture.key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(testkit::readBytes(document).size(), text.size() + text.count('\n') + 1 + 4);
         form.recovery()->waitIdle();
+    }
+
+    // The folder of the copies left open to others (an old mode, never corrected before), where
+    // another account planted a link or a file of its own under this editor's coming copy: the
+    // copy replaces what was planted, the user's, private, and the file a link named is
+    // untouched.
+    void plantedUnderTheCopysName_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to a file only root may read") << "link";
+        QTest::newRow("a file of the other account, 0644") << "file";
+    }
+    void plantedUnderTheCopysName()
+    {
+        QFETCH(QString, planted);
+        Fixture fixture;
+        const QString victim = fixture.write(QStringLiteral("victim"), "root's own");
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        QVERIFY(QDir().mkpath(Recovery::folder()));
+        QCOMPARE(::chmod(QFile::encodeName(Recovery::folder()).constData(), 0777), 0);
+        TForm1& form = fixture.start();
+        const QString copy = form.recovery()->copyPath();
+        if (planted == "link") {
+            QVERIFY(QFile::link(victim, copy));
+        } else {
+            testkit::writeBytes(copy, "");
+            QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+        }
+        testkit::giveToOtherAccount(copy); // where the test may (as root)
+
+        fixture.type(QStringLiteral("typed"));
+        writeCopy(form);
+
+        QCOMPARE(testkit::readBytes(victim), QByteArray("root's own"));
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(copy).constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QVERIFY(testkit::readBytes(copy).endsWith("\n\ntyped"));
+        QCOMPARE(modeOf(Recovery::folder()), mode_t(0700));
+    }
+
+    // A copy naming one of the user's files that another account made (or may change) is never
+    // offered: after "Да" and Ctrl+S the file would hold that account's text.
+    void plantedCopyIsNotOffered_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("another account's copy") << "other";
+        QTest::newRow("a copy others may write") << "writable";
+    }
+    void plantedCopyIsNotOffered()
+    {
+        QFETCH(QString, owner);
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "on disk");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("planted "));
+        const QString leftover = abandon(writeCopy(fixture.form()), 1);
+        fixture.stop();
+        if (owner == "writable")
+            QCOMPARE(::chmod(QFile::encodeName(leftover).constData(), 0666), 0);
+        else if (!testkit::giveToOtherAccount(leftover))
+            QSKIP("only root gives a file to another account");
+
+        const StandardError standardError;
+        fixture.start();
+        QCoreApplication::processEvents(); // the offer is queued behind the window's showing
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 0);
+        QCOMPARE(fixture.text(), QString());
+        QCOMPARE(testkit::readBytes(document), QByteArray("on disk"));
+        QVERIFY2(standardError.text().contains(
+                     QByteArray(QFile::encodeName(leftover) + " is not offered")),
+            standardError.text().constData());
     }
 
     void leftoverOffered_data()
@@ -320,6 +454,26 @@ private Q_SLOTS:
             if (!left.isEmpty())
                 QVERIFY(left.first().endsWith(QStringLiteral(".offer")));
         }
+    }
+
+    // After "Да" the caret stands at the end of the restored text, the caret panel says so,
+    // and the next key lands there.
+    void caretAtTheEndOfTheRestoredText()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "on disk\r\nline 2");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("lost "));
+        abandon(writeCopy(fixture.form()), 1);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(fixture.panel(0), QStringLiteral("2 : 7"));
+        fixture.type(QStringLiteral("!"));
+        QCOMPARE(fixture.text(), QStringLiteral("lost on disk\nline 2!"));
+        QCOMPARE(fixture.panel(0), QStringLiteral("2 : 8"));
     }
 
     // A UTF-8 document's copy records its code page, and the restored text is saved in it, the
@@ -407,6 +561,32 @@ private Q_SLOTS:
         other.waitForFinished();
     }
 
+    // An editor killed and not yet reaped by its parent (a zombie) has ended: its copy, the
+    // newest of the same file, is offered first, before an older one.
+    void copyOfAKilledEditorNotYetReaped()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "disk");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("older "));
+        abandon(writeCopy(fixture.form()), 1, 1000000000);
+        fixture.type(QStringLiteral("newest "));
+        const pid_t zombie = ::fork();
+        if (zombie == 0)
+            ::_exit(0);
+        QVERIFY(zombie > 0);
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(zombie);
+        QTRY_VERIFY(testkit::readBytes(stat).contains(") Z "));
+        belongTo(writeCopy(fixture.form()), zombie, 1100000000);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        fixture.start({ document });
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        ::waitpid(zombie, nullptr, 0);
+        QCOMPARE(fixture.text(), QStringLiteral("older newest disk"));
+    }
+
     // A file named on the command line: only its own copy is offered; the others wait.
     void fileArgumentMeetsOnlyItsOwnCopy()
     {
@@ -450,7 +630,92 @@ private Q_SLOTS:
         QCoreApplication::processEvents(); // the offer is queued behind the window's showing
         QCOMPARE(fixture.dialogs.count(Kind::Error), 1);
     }
+
+    // An in-place save (a file with two names) killed half way through the new content: the
+    // next start names the file and offers its old content back, keeping the copy until the
+    // user decides. (A copy cut short is removed: see the save routine's tests.)
+    void unfinishedSaveOffered_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<bool>("inWindow"); // the file is the one the window shows
+        QTest::newRow("yes") << MessageAnswer::Yes << false;
+        QTest::newRow("yes, the file shown in the window") << MessageAnswer::Yes << true;
+        QTest::newRow("no") << MessageAnswer::No << false;
+        QTest::newRow("cancel") << MessageAnswer::Cancel << false;
+    }
+    void unfinishedSaveOffered()
+    {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(bool, inWindow);
+        Fixture fixture;
+        const QByteArray old = QByteArray("old text\r\n").repeated(100);
+        const QString file = fixture.write(QStringLiteral("a.txt"), old);
+        const QString other = fixture.path(QStringLiteral("b.txt"));
+        QCOMPARE(
+            ::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TARV_CHILD_SAVE", file);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QByteArray mixed = testkit::readBytes(file);
+        QVERIFY(mixed != old);
+
+        fixture.dialogs.answers = { answer };
+        fixture.start(inWindow ? QStringList { file } : QStringList());
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(fixture.dialogs.requests[0].text,
+            QStringLiteral("Сохранение файла ") + file
+                + QStringLiteral(" не было завершено. Вернуть его прежнее содержимое ?\n\n"
+                                 "Да - вернуть прежнее содержимое, Нет - оставить файл как есть "
+                                 "и удалить копию прежнего содержимого, Отмена - спросить при "
+                                 "следующем запуске."));
+        QCOMPARE(testkit::readBytes(file), answer == MessageAnswer::Yes ? old : mixed);
+        QCOMPARE(testkit::readBytes(other), testkit::readBytes(file));
+        if (inWindow) {
+            QCOMPARE(fixture.text(), QString::fromLatin1(old).replace("\r\n", "\n"));
+            QCOMPARE(fixture.panel(2), QString());
+        }
+        // Cancel keeps the copy and its note for the next start (taken by this process
+        // meanwhile); an answer leaves neither.
+        const QStringList kept
+            = QDir(fixture.path(QStringLiteral("state/tarv"))).entryList(QDir::Files);
+        QCOMPARE(kept.filter(QStringLiteral("a.txt.before-save-")).size(),
+            answer == MessageAnswer::Cancel ? 1 : 0);
+        QCOMPARE(kept.filter(QStringLiteral(".unfinished-save-")).size(),
+            answer == MessageAnswer::Cancel ? 1 : 0);
+        QCOMPARE(kept.size(), answer == MessageAnswer::Cancel ? 2 : 0);
+    }
 };
 
-QTEST_MAIN(TestRecovery)
+// The child of the killed-save test: saves more than the system lets it write, so that it is
+// ended in the middle of writing the file in place.
+int saveUntilKilled(const QString& path)
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    try {
+        platform::saveFileBytes(path, QByteArray(256 * 1024, 'n'));
+    } catch (const platform::PlatformError&) {
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char* argv[])
+{
+    const QString childPath = qEnvironmentVariable("TARV_CHILD_SAVE");
+    if (!childPath.isEmpty())
+        return saveUntilKilled(childPath);
+    QApplication app(argc, argv);
+    TestRecovery test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_recovery.moc"

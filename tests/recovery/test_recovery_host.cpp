@@ -34,6 +34,7 @@ public:
         document.setPlainText(text);
         ++restored;
     }
+    void fileContentRestored(const QString&) override { }
 
     QString name = QStringLiteral("NoName");
     bool modified = true;

@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <cstdio>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace testkit {
 
@@ -49,6 +52,16 @@ void writeNativeBytes(const QByteArray& nativePath, const QByteArray& bytes)
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
         std::fclose(file);
     }
+}
+
+bool giveToOtherAccount(const QString& path)
+{
+    const passwd* user = ::getpwnam("nobody");
+    const group* group = ::getgrnam("nogroup");
+    return ::geteuid() == 0
+        && ::lchown(QFile::encodeName(path).constData(), user ? user->pw_uid : 65534,
+               group ? group->gr_gid : 65534)
+        == 0;
 }
 
 Fixture::Fixture()

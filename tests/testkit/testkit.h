@@ -21,6 +21,10 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readNativeBytes(const QByteArray& nativePath);
 void writeNativeBytes(const QByteArray& nativePath, const QByteArray& bytes);
 
+// Gives a file, folder or link to another local account (nobody:nogroup), as if that account
+// had made it. Only root may (as in CI): false elsewhere, and the test skips.
+bool giveToOtherAccount(const QString& path);
+
 // One run of the program in miniature: scripted dialogs, a temporary folder that is also the
 // current folder and holds the settings file and the state folder ("state/tarv", where an
 // in-place save keeps the old content), the main window and the hidden help window.
