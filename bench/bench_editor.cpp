@@ -398,7 +398,30 @@ BENCHMARK_CAPTURE(BM_Load, 100mb_utf8, "text_100mb_utf8.txt")
 BENCHMARK_CAPTURE(BM_Load, 100mb_as_utf8, "text_100mb_as_utf8.txt")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// The other code pages: all of text_100mb.txt's text in each, the single-byte pages 100 MB, UTF-16
+// 200 MB. Whole within 1.2 times the Windows-1251 time of the same run.
+BENCHMARK_CAPTURE(BM_Load, 100mb_koi8r, "text_100mb_koi8r.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 100mb_cp866, "text_100mb_cp866.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 100mb_iso88595, "text_100mb_iso88595.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 100mb_mac, "text_100mb_mac.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 100mb_utf16le, "text_100mb_utf16le.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DetectCodePage, 100mb_utf8, "text_100mb_utf8.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_DetectCodePage, 100mb_koi8r, "text_100mb_koi8r.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_DetectCodePage, 100mb_utf16le, "text_100mb_utf16le.txt")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Load, line_1mb, "line_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,6 +7,11 @@ Files (in the folder given, default bench/files):
   line_1mb.txt, line_8mb.txt, line_50mb.txt    the same words in one line, no line break
   text_100mb_utf8.txt                          100 MB of the same kind of text in UTF-8
   text_100mb_as_utf8.txt                       all of text_100mb.txt's text in UTF-8 (about 160 MB)
+  text_100mb_koi8r.txt, text_100mb_cp866.txt, text_100mb_iso88595.txt, text_100mb_mac.txt
+                                               all of text_100mb.txt's text in KOI8-R, CP866,
+                                               ISO-8859-5 and Mac Cyrillic (100 MB each)
+  text_100mb_utf16le.txt                       all of it in UTF-16 LE after its byte-order mark
+                                               (200 MB)
 The same seed gives the same bytes on every machine.
 """
 import os
@@ -53,11 +58,15 @@ def make_line(rng, gen):
     return line
 
 
+# Encodings written after a byte-order mark: Python's "utf-16" would put one before every piece.
+MARKS = {"utf-16-le": b"\xff\xfe"}
+
+
 def write_pieces(path, size, next_piece, encoding, counted):
     """Writes pieces in `encoding` until their form in `counted` holds at least `size` bytes: files
     of the same seed and the same `counted` hold the same text in every encoding."""
     written = 0
-    chunk = []
+    chunk = [MARKS.get(encoding, b"")]
     with open(path, "wb") as out:
         while written < size:
             piece = next_piece()
@@ -93,6 +102,11 @@ def main():
         ("line_50mb.txt", write_single_line, 50 * mb, 6, "cp1251", "cp1251"),
         ("text_100mb_utf8.txt", write_lines, 100 * mb, 3, "utf-8", "utf-8"),
         ("text_100mb_as_utf8.txt", write_lines, 100 * mb, 3, "utf-8", "cp1251"),
+        ("text_100mb_koi8r.txt", write_lines, 100 * mb, 3, "koi8-r", "cp1251"),
+        ("text_100mb_cp866.txt", write_lines, 100 * mb, 3, "cp866", "cp1251"),
+        ("text_100mb_iso88595.txt", write_lines, 100 * mb, 3, "iso8859-5", "cp1251"),
+        ("text_100mb_mac.txt", write_lines, 100 * mb, 3, "mac-cyrillic", "cp1251"),
+        ("text_100mb_utf16le.txt", write_lines, 100 * mb, 3, "utf-16-le", "cp1251"),
     ]
     for name, writer, size, seed, encoding, counted in jobs:
         path = os.path.join(folder, name)

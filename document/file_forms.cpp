@@ -20,11 +20,6 @@ namespace fileforms {
 
 namespace {
 
-    bool isRtfName(const QString& path)
-    {
-        return QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
-    }
-
     // Names the first character that the code page cannot hold, and its line: for Windows-1251
     // any beyond its 256 (and so for the other single-byte pages), for UTF-8 and UTF-16 only half a surrogate pair (from a broken paste).
     QString unencodableMessage(
@@ -82,8 +77,25 @@ namespace {
 
 } // namespace
 
-TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing)
-    : m_decoder(codePage)
+bool isRichTextName(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
+}
+
+QString unreadableMessage(
+    const QString& path, CodePage codePage, QByteArrayView bytes, qsizetype flawAt)
+{
+    const QString byte = flawAt < bytes.size()
+        ? QString::number(uchar(bytes[flawAt]), 16).toUpper().rightJustified(2, QLatin1Char('0'))
+        : QString();
+    return QStringLiteral("Файл %1 нельзя прочитать в кодировке %2: байт номер %3 (0x%4) не входит "
+                          "ни в один ее символ, и при записи он пропал бы. Текст не изменен.")
+        .arg(platform::displayPath(path), platform::codePageName(codePage),
+            QString::number(flawAt + 1), byte);
+}
+
+TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing, bool markFirst)
+    : m_decoder(codePage, markFirst)
     , m_codePage(codePage)
     , m_packing(packing)
 {
@@ -152,7 +164,7 @@ DocumentFile readDocumentFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw platform::PlatformError(platform::cannotOpenFile(path));
     file.close();
-    if (isRtfName(path)) {
+    if (isRichTextName(path)) {
         // Only the text of a Rich Text document is kept; a file that does not read as one is
         // taken as plain text.
         if (std::optional<QString> text = platform::readRtf(document.bytes)) {
@@ -181,8 +193,9 @@ void writeDocumentFile(const QString& path, const QTextDocument& document,
     const platform::FontValue& font, CodePage codePage)
 {
     // Rich Text holds any character, beyond the code page too.
-    const QByteArray bytes = isRtfName(path) ? platform::writeRtf(wholeText(document, u"\n"), font)
-                                             : encodeDocument(document, codePage, path);
+    const QByteArray bytes = isRichTextName(path)
+        ? platform::writeRtf(wholeText(document, u"\n"), font)
+        : encodeDocument(document, codePage, path);
     // A file without any write permission is read-only, also for a user whom the system would
     // let write it (root), as a read-only file is for everyone on Windows.
     const QByteArray native = platform::nativePath(path);

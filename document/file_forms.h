@@ -28,8 +28,9 @@ using CodePage = platform::CodePage;
 class TextDecoder
 {
 public:
+    // markFirst: as for platform::PartDecoder.
     explicit TextDecoder(CodePage codePage = CodePage::Windows1251,
-        std::optional<TextPacking> packing = std::nullopt);
+        std::optional<TextPacking> packing = std::nullopt, bool markFirst = true);
     // A large file's decoder that decides its code page part by part, from the bytes it has,
     // without a pass over all of them before the first part shows. Its parts must end after a
     // line feed or at the file's end, never inside a UTF-8 sequence: each part is then valid
@@ -74,6 +75,12 @@ struct DocumentFile {
 // Reads a regular file (a folder, a pipe or a device is refused); a name ending in "rtf" is read
 // as Rich Text where it parses as such, its text kept. Throws platform::PlatformError.
 DocumentFile readDocumentFile(const QString& path);
+// Whether a document of this name is saved as Rich Text (and its code page does not matter).
+bool isRichTextName(const QString& path);
+// The error of a file whose bytes are not valid in the code page chosen to read it in: the
+// first byte that breaks the code page's rule, counted from 1.
+QString unreadableMessage(
+    const QString& path, CodePage codePage, QByteArrayView bytes, qsizetype flawAt);
 
 // Hands one block's text on as runs of text between line breaks, the break before the block
 // included: text(QStringView) for each run, lineBreak() for each break (the one between this block

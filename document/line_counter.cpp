@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -19,6 +20,33 @@ namespace {
 qsizetype separatorsIn(QStringView text)
 {
     return std::count(text.begin(), text.end(), QChar(QChar::LineSeparator));
+}
+
+// Surrogate pairs: a high surrogate followed by a low one. Runs of four units without any
+// surrogate, nearly all text, are skipped a machine word at a time: every character of a large
+// text passes here once.
+qsizetype surrogatePairsIn(QStringView text)
+{
+    constexpr quint64 kLanes = 0x0001000100010001ULL;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    qsizetype pairs = 0;
+    while (p < end) {
+        while (end - p >= 4) {
+            quint64 units;
+            std::memcpy(&units, p, sizeof units);
+            // A lane is zero where its unit is a surrogate (D800 to DFFF).
+            const quint64 x = (units & (0xF800 * kLanes)) ^ (0xD800 * kLanes);
+            if (((x - kLanes) & ~x & (0x8000 * kLanes)) != 0)
+                break;
+            p += 4;
+        }
+        for (const char16_t* const stop = p + qMin<qsizetype>(4, end - p); p < stop; ++p) {
+            if (QChar::isHighSurrogate(*p) && p + 1 < end && QChar::isLowSurrogate(p[1]))
+                ++pairs;
+        }
+    }
+    return pairs;
 }
 
 // Where the text line that holds position `inBlock` of a block's text starts in it: after the
@@ -117,6 +145,7 @@ void LineCounter::textReplaced(bool packed)
 {
     m_packed = packed;
     m_textLines.reset(packed ? m_document->blockCount() : 0);
+    m_pairs.reset(0);
     relayout();
 }
 
@@ -155,7 +184,13 @@ int LineCounter::columnOf(int position)
 {
     const QTextBlock block = m_document->findBlock(position);
     const int inBlock = position - block.position();
-    return inBlock - lineAt(block, inBlock).start;
+    const int start = lineAt(block, inBlock).start;
+    if (pairsIn(block) == 0)
+        return inBlock - start;
+    // A character beyond the Basic Multilingual Plane is one column, not two.
+    const QString text = block.text();
+    const int end = qBound(start, inBlock, int(text.size()));
+    return inBlock - start - int(surrogatePairsIn(QStringView(text).sliced(start, end - start)));
 }
 
 std::pair<int, int> LineCounter::displayLine(int n)
@@ -183,6 +218,39 @@ qint64 LineCounter::lineSeparators()
 {
     const int blocks = m_document->blockCount();
     return textLinesBefore(blocks) - blocks;
+}
+
+qint64 LineCounter::surrogatePairs()
+{
+    const int blocks = m_document->blockCount();
+    countPairs(blocks);
+    return m_pairs.linesBefore(blocks) - blocks;
+}
+
+int LineCounter::pairsIn(const QTextBlock& block)
+{
+    if (m_pairs.size() != m_document->blockCount())
+        m_pairs.reset(m_document->blockCount());
+    const int number = block.blockNumber();
+    if (m_pairs.get(number) == 0)
+        m_pairs.set(number, 1 + int(surrogatePairsIn(block.text())));
+    return m_pairs.get(number) - 1;
+}
+
+void LineCounter::countPairs(int end)
+{
+    if (m_pairs.size() != m_document->blockCount())
+        m_pairs.reset(m_document->blockCount());
+    end = qMin(end, m_pairs.size());
+    // A packed text's blocks are read once for both counts (see countTextLines()).
+    const bool lines = m_packed && m_textLines.size() == m_pairs.size();
+    for (int number = m_pairs.nextUnknown(0); number < end;
+         number = m_pairs.nextUnknown(number + 1)) {
+        const QString text = m_document->findBlockByNumber(number).text();
+        m_pairs.set(number, 1 + int(surrogatePairsIn(text)));
+        if (lines && m_textLines.get(number) == 0)
+            m_textLines.set(number, 1 + int(separatorsIn(text)));
+    }
 }
 
 bool LineCounter::linesKnownBefore(int position)
@@ -319,10 +387,15 @@ void LineCounter::countTextLines(int end)
     if (m_textLines.size() != m_document->blockCount())
         m_textLines.reset(m_document->blockCount());
     end = qMin(end, m_textLines.size());
+    // Each block's text is taken once for both counts: taking it costs more than counting.
+    if (m_pairs.size() != m_textLines.size())
+        m_pairs.reset(m_textLines.size());
     for (int number = m_textLines.nextUnknown(0); number < end;
          number = m_textLines.nextUnknown(number + 1)) {
-        const QTextBlock block = m_document->findBlockByNumber(number);
-        m_textLines.set(number, 1 + int(separatorsIn(block.text())));
+        const QString text = m_document->findBlockByNumber(number).text();
+        m_textLines.set(number, 1 + int(separatorsIn(text)));
+        if (m_pairs.get(number) == 0)
+            m_pairs.set(number, 1 + int(surrogatePairsIn(text)));
     }
 }
 
@@ -365,6 +438,8 @@ void LineCounter::onContentsChange(int position, int, int added)
     };
     if (m_packed)
         follow(m_textLines);
+    if (m_pairs.size() > 0)
+        follow(m_pairs);
     if (!m_view.wordWrap()) {
         // Display lines are the text's lines: the index is built again when wrapping starts.
         m_indexWidth = -1;

@@ -56,6 +56,9 @@ public:
     std::pair<int, int> textLineAt(int position);
     // Line breaks inside blocks (a packed text), beyond the blocks' own.
     qint64 lineSeparators();
+    // Characters beyond the Basic Multilingual Plane (an emoji): two code units of the text
+    // each, one character to a user.
+    qint64 surrogatePairs();
     // True when the lines before this position are counted: with word wrap on, every block
     // before its block is laid out for the current width.
     bool linesKnownBefore(int position);
@@ -90,6 +93,9 @@ private:
     qint64 textLinesBefore(int blockNumber);
     int blockOfTextLine(qint64 line);
     void countTextLines(int end);
+    // Surrogate pairs in a block's text, counted once per change of the block.
+    int pairsIn(const QTextBlock& block);
+    void countPairs(int end);
     // Gives the blocks from number `first` on that the widget has not laid out their number of
     // lines, with word wrap off in a packed text.
     void restoreLineCounts(int first);
@@ -130,6 +136,8 @@ private:
     // A packed text's text lines per block, valid while m_packed.
     bool m_packed = false;
     DisplayLineIndex m_textLines;
+    // Surrogate pairs per block, each entry 1 + the count (0: not counted yet); empty until asked.
+    DisplayLineIndex m_pairs;
     std::vector<CharMetrics> m_metrics; // per character below U+0590
     float m_maxAdvance = 0;
     float m_pitch = -1; // the advance of every character in a fixed-pitch font

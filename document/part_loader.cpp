@@ -28,33 +28,70 @@ constexpr qsizetype kFirstPart = 100'000;
 constexpr qsizetype kPart = 262'144;
 constexpr int kSliceMs = 40;
 
-// The end of a part of the file's bytes: just after the first LF at or after `from`, so that
-// no part ends inside a CR LF pair.
-qsizetype partEnd(const QByteArray& bytes, qsizetype from)
+// The start of the first line feed at or after `from`, or -1: a byte 0A, or in UTF-16 a whole
+// code unit 0A 00 (00 0A big endian), which starts at an even offset (the mark, where there is
+// one, is a unit too). Any other match is half of two other units.
+qsizetype lineFeedFrom(const QByteArray& bytes, qsizetype from, const LineFeeds& feeds)
+{
+    if (feeds.unit == 1)
+        return bytes.indexOf('\n', from);
+    const QByteArrayView unit(feeds.bigEndian ? "\0\n" : "\n\0", 2);
+    qsizetype at = bytes.indexOf(unit, from + (from & 1));
+    while (at >= 0 && (at & 1) != 0)
+        at = bytes.indexOf(unit, at + 1);
+    return at;
+}
+
+// The start of the last line feed that starts at or before `at`, or -1.
+qsizetype lineFeedUpTo(const QByteArray& bytes, qsizetype at, const LineFeeds& feeds)
+{
+    if (at < 0)
+        return -1;
+    if (feeds.unit == 1)
+        return bytes.lastIndexOf('\n', at);
+    const QByteArrayView unit(feeds.bigEndian ? "\0\n" : "\n\0", 2);
+    qsizetype found = bytes.lastIndexOf(unit, at - (at & 1));
+    while (found >= 0 && (found & 1) != 0)
+        found = found > 0 ? bytes.lastIndexOf(unit, found - 1) : -1;
+    return found;
+}
+
+// The end of a part of the file's bytes: just after the first line feed at or after `from`, so
+// that no part ends inside a CR LF pair.
+qsizetype partEnd(const QByteArray& bytes, qsizetype from, const LineFeeds& feeds)
 {
     if (from >= bytes.size())
         return bytes.size();
-    const qsizetype lineFeed = bytes.indexOf('\n', from);
-    return lineFeed < 0 ? bytes.size() : lineFeed + 1;
+    const qsizetype lineFeed = lineFeedFrom(bytes, from, feeds);
+    return lineFeed < 0 ? bytes.size() : lineFeed + feeds.unit;
 }
 
 // The end of the part shown at once: whole lines, and none that runs on far beyond the part's
 // size. Such a long line comes with the parts that follow, once the window has its size: laid
 // out before, it would be laid out again at the window's real width.
-qsizetype firstPartEnd(const QByteArray& bytes)
+qsizetype firstPartEnd(const QByteArray& bytes, const LineFeeds& feeds)
 {
-    const qsizetype end = partEnd(bytes, kFirstPart);
+    const qsizetype end = partEnd(bytes, kFirstPart, feeds);
     if (end - kFirstPart <= kPart)
         return end;
-    const qsizetype lineFeed = bytes.lastIndexOf('\n', kFirstPart);
-    return lineFeed < 0 ? 0 : lineFeed + 1;
+    const qsizetype lineFeed = lineFeedUpTo(bytes, kFirstPart, feeds);
+    return lineFeed < 0 ? 0 : lineFeed + feeds.unit;
 }
 
 // Where a slice of a very long line that should end at `end` can end: never inside a UTF-8
-// sequence (before a byte that continues one) nor between CR and LF.
-qsizetype sliceEnd(const QByteArray& bytes, qsizetype end, qsizetype limit)
+// sequence (before a byte that continues one) nor a UTF-16 code unit, nor between CR and LF.
+// (A UTF-16 character of two units cut in the middle waits in the decoder for its second.)
+qsizetype sliceEnd(const QByteArray& bytes, qsizetype end, qsizetype limit, const LineFeeds& feeds)
 {
     end = qMin(end, limit);
+    if (feeds.unit == 2) {
+        end = qMin(end + (end & 1), limit);
+        const qsizetype low = feeds.bigEndian ? end - 1 : end - 2;
+        if (end < limit && end >= 2 && bytes[low] == '\r'
+            && bytes[low + (feeds.bigEndian ? -1 : 1)] == 0)
+            end += 2;
+        return end;
+    }
     for (int i = 0; i < 3 && end < limit && (uchar(bytes[end]) & 0xC0) == 0x80; ++i)
         ++end;
     if (end < limit && bytes[end - 1] == '\r')
@@ -75,19 +112,26 @@ PartLoader::PartLoader(QTextDocument* document, std::function<bool()> windowShow
     connect(m_timer, &QTimer::timeout, this, &PartLoader::loadNextPart);
 }
 
-PartLoader::FirstPart PartLoader::begin(QByteArray bytes)
+PartLoader::FirstPart PartLoader::begin(
+    QByteArray bytes, const std::optional<platform::ChosenReading>& reading)
 {
     stop();
-    // UTF-16 is taken in at once: its parts would have to end after a line feed's two bytes.
-    const std::optional<fileforms::CodePage> marked = platform::markedCodePage(bytes);
-    const bool utf16 = marked && *marked != fileforms::CodePage::Utf8WithBom;
-    if (bytes.size() < kLoadInPartsFrom || utf16) {
-        const fileforms::CodePage codePage = platform::detectCodePage(bytes);
-        return { fileforms::TextDecoder(codePage).decode(bytes), false, codePage };
+    if (bytes.size() < kLoadInPartsFrom) {
+        const fileforms::CodePage codePage
+            = reading ? reading->codePage : platform::detectCodePage(bytes);
+        const bool markFirst = !reading || reading->markFirst;
+        return { fileforms::TextDecoder(codePage, std::nullopt, markFirst).decode(bytes), false,
+            codePage };
     }
     // The parts are decoded as they go in: the file's bytes take half the memory of its text.
-    m_decoder = fileforms::TextDecoder::deciding(bytes, kPacking);
-    const qsizetype first = firstPartEnd(bytes);
+    m_decoder = reading ? fileforms::TextDecoder(reading->codePage, kPacking, reading->markFirst)
+                        : fileforms::TextDecoder::deciding(bytes, kPacking);
+    // UTF-16 is decided at once, from the whole file: its parts end after a line feed's unit.
+    const fileforms::CodePage codePage = m_decoder.codePage();
+    const bool utf16
+        = codePage == fileforms::CodePage::Utf16Le || codePage == fileforms::CodePage::Utf16Be;
+    m_lineFeeds = { utf16 ? 2 : 1, codePage == fileforms::CodePage::Utf16Be };
+    const qsizetype first = firstPartEnd(bytes, m_lineFeeds);
     QString text = m_decoder.decode(QByteArrayView(bytes).first(first));
     if (m_decoder.readAgain())
         text = m_decoder.decode(QByteArrayView(bytes).first(first));
@@ -131,12 +175,13 @@ qsizetype PartLoader::nextPartEnd(qsizetype partBytes)
     const qsizetype from = m_pendingOffset;
     const qsizetype size = m_pending.size();
     if (m_longLineEnd > from)
-        return sliceEnd(m_pending, from + partBytes, m_longLineEnd);
-    const qsizetype end = partEnd(m_pending, from + partBytes);
+        return sliceEnd(m_pending, from + partBytes, m_longLineEnd, m_lineFeeds);
+    const qsizetype end = partEnd(m_pending, from + partBytes, m_lineFeeds);
     // Every line of the part but its last ends before the part's size: only the last can be
     // very long. The part then ends before it, or, when it starts the part, inside it.
     const qsizetype nominal = qMin(from + partBytes, size);
-    qsizetype lastStart = m_pending.lastIndexOf('\n', nominal - 1) + 1;
+    const qsizetype lastFeed = lineFeedUpTo(m_pending, nominal - m_lineFeeds.unit, m_lineFeeds);
+    qsizetype lastStart = lastFeed < 0 ? 0 : lastFeed + m_lineFeeds.unit;
     if (lastStart < from)
         lastStart = from;
     if (end - lastStart < linechunks::kChunkedFromBytes)
@@ -145,7 +190,7 @@ qsizetype PartLoader::nextPartEnd(qsizetype partBytes)
         return lastStart;
     m_longLineEnd = end;
     Q_EMIT chunkedLine();
-    return sliceEnd(m_pending, from + partBytes, m_longLineEnd);
+    return sliceEnd(m_pending, from + partBytes, m_longLineEnd, m_lineFeeds);
 }
 
 void PartLoader::appendPart(qsizetype end)

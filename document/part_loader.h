@@ -13,6 +13,12 @@
 class QTextDocument;
 class QTimer;
 
+// How a file's line feeds look: a byte 0A, or a UTF-16 code unit (two bytes at an even offset).
+struct LineFeeds {
+    int unit = 1; // bytes
+    bool bigEndian = false;
+};
+
 class PartLoader : public QObject
 {
     Q_OBJECT
@@ -31,7 +37,10 @@ public:
         bool packed = false;
         fileforms::CodePage codePage = fileforms::CodePage::Windows1251;
     };
-    FirstPart begin(QByteArray bytes);
+    // reading: the code page a user chose to read the file in, in place of the decision (its
+    // bytes are valid in it, see platform::readingIn).
+    FirstPart begin(
+        QByteArray bytes, const std::optional<platform::ChosenReading>& reading = std::nullopt);
     // Takes in the rest in idle time, once the first part is in the document. Anything the user
     // does meanwhile (a key, a click, a menu, closing the window) completes the loading first.
     void run();
@@ -78,6 +87,7 @@ private:
     qsizetype m_pendingOffset = 0; // how many of them the document holds
     qsizetype m_partBytes = 0; // the size of a part
     qsizetype m_longLineEnd = 0; // the end of a very long line coming in, past its line feed
+    LineFeeds m_lineFeeds; // where the parts can end
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock; // since the loading began
 };

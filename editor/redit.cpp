@@ -178,7 +178,7 @@ void REdit::loseText()
 
 QString REdit::loadFailure() const { return memoryfit::outOfMemoryLoading(m_loadingPath); }
 
-void REdit::loadFromFile(const QString& path)
+void REdit::loadFromFile(const QString& path, std::optional<platform::CodePage> readIn)
 {
     // What cannot fit is said before it is read, and again from its bytes before they become text.
     struct stat status {
@@ -193,6 +193,13 @@ void REdit::loadFromFile(const QString& path)
     } catch (const std::bad_alloc&) {
         throw platform::PlatformError(memoryfit::outOfMemoryLoading(path));
     }
+    std::optional<platform::ChosenReading> reading;
+    if (readIn && !file.richText) {
+        reading = platform::readingIn(file.bytes, *readIn);
+        if (reading->flawAt >= 0)
+            throw platform::PlatformError(
+                fileforms::unreadableMessage(path, *readIn, file.bytes, reading->flawAt));
+    }
     m_loader->stop();
     m_loadingPath = path;
     try {
@@ -201,7 +208,7 @@ void REdit::loadFromFile(const QString& path)
             setTextQuietly(*file.richText);
             return;
         }
-        const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes));
+        const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes), reading);
         setTextQuietly(first.text, first.packed);
         m_codePage = first.codePage;
     } catch (const std::bad_alloc&) {
@@ -238,8 +245,10 @@ qint64 REdit::characterCount() const
 {
     finishLoading();
     const QTextDocument* doc = document();
-    return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1)
-        - m_lines->lineSeparators();
+    // Characters as a user sees them: a character beyond the Basic Multilingual Plane is one.
+    const qint64 separators = m_lines->lineSeparators();
+    return qint64(doc->characterCount() - 1) - qint64(doc->blockCount() - 1) - separators
+        - m_lines->surrogatePairs();
 }
 
 qsizetype REdit::oneRowLimit(const QTextBlock& block) const

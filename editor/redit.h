@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <optional>
 
 class LineCounter;
 class PartLoader;
@@ -23,19 +24,22 @@ class REdit : public QPlainTextEdit
 public:
     struct CaretPos {
         int line; // display line of the selection's end, from 0
-        int column; // characters from the start of that display line, from 0
+        int column; // characters from the start of that display line, from 0 (an emoji is one)
     };
 
     explicit REdit(QWidget* parent = nullptr);
 
     // An empty document, in Windows-1251.
     void clearText();
-    // Replaces the text by the file's (in the code page its bytes read as, Windows-1251 or UTF-8;
-    // CR LF, LF and CR as line breaks; Rich Text for names ending in "rtf"). Throws
+    // Replaces the text by the file's (in the code page its bytes read as, see
+    // platform::detectCodePage; CR LF, LF and CR as line breaks; Rich Text for names ending in
+    // "rtf"). Throws
     // platform::PlatformError and keeps the text and its code page on failure, also where the
     // file's size or bytes show that its text cannot fit. Running out of memory once the text
     // has begun to change empties it (textLost()) and throws.
-    void loadFromFile(const QString& path);
+    // readIn: the code page the user chose to read the file in, in place of the decision; bytes
+    // that are not valid in it are refused (as a failure).
+    void loadFromFile(const QString& path, std::optional<platform::CodePage> readIn = std::nullopt);
     // Stores the whole text in the document's code page (a UTF-8 file's byte-order mark kept),
     // CR LF line breaks, none added at the end; atomically. Throws platform::PlatformError and
     // leaves the old file as it was on failure.
@@ -60,7 +64,7 @@ public:
     void deleteLine(int n);
     // Characters of the whole text, each line break counted as two (CR LF).
     qint64 textLength() const;
-    // Characters other than line breaks.
+    // Characters other than line breaks, as a user sees them: one for an emoji (two code units).
     qint64 characterCount() const;
     CaretPos caretPos() const;
     QString selectedText() const;

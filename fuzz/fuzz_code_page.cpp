@@ -2,8 +2,9 @@
 // Fuzzes the code-page rule and its codecs: whatever code page a file's bytes read as, decoding
 // them (whole, and in parts cut anywhere) and encoding the text gives back the same bytes; every
 // single-byte page, and UTF-8 and UTF-16 wherever the bytes are valid in them, does the same for
-// any bytes (a reread in a code page the user picks); and Qt's decoder, which checks a large
-// file as it loads, agrees with the validator.
+// any bytes; a reread in a code page the user picks either refuses the bytes at a true flaw or
+// writes them back; and Qt's decoder, which checks a large file as it loads, agrees with the
+// validator.
 #include "platform/code_page.h"
 
 #include <cstdint>
@@ -32,6 +33,33 @@ void roundTrip(QByteArrayView bytes, platform::CodePage codePage, qsizetype part
         std::abort();
 }
 
+// A reread in a code page the user picks: bytes that are not refused read and write back to
+// themselves (a UTF-16 file read without its mark gains it), and everything before the first
+// refused byte is valid in the code page.
+void chosenReading(QByteArrayView bytes, platform::CodePage chosen)
+{
+    const platform::ChosenReading reading = platform::readingIn(bytes, chosen);
+    const qsizetype mark = reading.markFirst ? platform::markSize(reading.codePage) : 0;
+    if (reading.flawAt >= 0) {
+        const QByteArrayView before = bytes.sliced(mark, reading.flawAt - mark);
+        const bool utf16
+            = chosen == platform::CodePage::Utf16Le || chosen == platform::CodePage::Utf16Be;
+        if (reading.flawAt < mark || reading.flawAt >= bytes.size()
+            || !(utf16 ? platform::isValidUtf16(before, chosen) : platform::isValidUtf8(before)))
+            std::abort();
+        return;
+    }
+    platform::PartDecoder decoder(reading.codePage, reading.markFirst);
+    const QString text = decoder.decode(bytes);
+    if (decoder.sawInvalid() || decoder.pendingBytes() != 0)
+        std::abort();
+    qsizetype bad = 0;
+    const QByteArray back = platform::encodeText(text, reading.codePage, &bad);
+    const QByteArray markBytes = platform::encodeText(QStringView(), reading.codePage, nullptr);
+    if (bad != -1 || back != (reading.markFirst ? QByteArray() : markBytes) + bytes.toByteArray())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -54,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             valid = marked && platform::isValidUtf16(bytes.sliced(mark), codePage);
         roundTrip(bytes, codePage, partSize, valid);
     }
+    for (const CodePage codePage : platform::allCodePages())
+        chosenReading(bytes, codePage);
     platform::PartDecoder strict(CodePage::Utf8);
     strict.decode(bytes);
     if ((strict.sawInvalid() || strict.pendingBytes() > 0) == platform::isValidUtf8(bytes))

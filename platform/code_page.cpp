@@ -53,6 +53,19 @@ namespace {
         return second >= low && second <= high;
     }
 
+    // utf8SequenceLength(), inlined where bytes are read in bulk.
+    inline qsizetype wellFormedLength(const unsigned char* p, qsizetype available)
+    {
+        const qsizetype length = sequenceLength(p[0]);
+        if (length == 1 || available < length || !secondByteFits(p[0], p[1]))
+            return 0;
+        for (qsizetype i = 2; i < length; ++i) {
+            if (!isContinuation(p[i]))
+                return 0;
+        }
+        return length;
+    }
+
     // The eight bytes at p are all ASCII: runs of them are most text, and all of a Latin file.
     bool eightAscii(const unsigned char* p)
     {
@@ -87,16 +100,12 @@ namespace {
             // Not a two-byte sequence that the loop above took: a stray continuation byte, C0,
             // C1, F5 to FF, a two-byte sequence cut short; or a longer sequence.
             const unsigned char b = *p;
-            const qsizetype length = sequenceLength(b);
-            if (length < 3 || end - p < length)
-                return -1;
-            if (!secondByteFits(b, p[1]) || !isContinuation(p[2]))
+            const qsizetype length = wellFormedLength(p, end - p);
+            if (length < 3)
                 return -1;
             if (length == 3) {
                 *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             } else {
-                if (!isContinuation(p[3]))
-                    return -1;
                 const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
                     | (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F);
                 *out++ = QChar::highSurrogate(c);
@@ -264,13 +273,10 @@ namespace {
                 ++p;
                 continue;
             }
-            const qsizetype length = sequenceLength(*p);
-            bool whole = length > 1 && end - p >= length && secondByteFits(*p, p[1]);
-            for (qsizetype i = 2; whole && i < length; ++i)
-                whole = isContinuation(p[i]);
-            const qsizetype taken = whole ? length : 1;
+            const qsizetype length = wellFormedLength(p, end - p);
+            const qsizetype taken = length > 0 ? length : 1;
             high += taken;
-            inSequences += whole ? length : 0;
+            inSequences += length;
             p += taken;
         }
         return inSequences * 10 >= high * 9;
@@ -289,9 +295,15 @@ namespace {
 
 } // namespace
 
-bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
+qsizetype utf8SequenceLength(const unsigned char* bytes, qsizetype available)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return wellFormedLength(bytes, available);
+}
+
+qsizetype utf8FlawAt(QByteArrayView bytes, bool* multiByte)
+{
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* p = begin;
     const unsigned char* const end = p + bytes.size();
     bool multi = false;
     while (p < end) {
@@ -299,27 +311,23 @@ bool isValidUtf8(QByteArrayView bytes, bool* multiByte)
             p += 8;
         if (p == end)
             break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        const qsizetype length = sequenceLength(b);
-        if (length == 1 || end - p < length)
-            return false; // a stray continuation byte, C0, C1, F5 to FF, or a cut sequence
-        if (!secondByteFits(b, p[1]))
-            return false;
-        for (qsizetype i = 2; i < length; ++i) {
-            if (!isContinuation(p[i]))
-                return false;
-        }
+        // A stray continuation byte, C0, C1, F5 to FF, a cut sequence, or one out of range.
+        const qsizetype length = wellFormedLength(p, end - p);
+        if (length == 0)
+            return p - begin;
         p += length;
         multi = true;
     }
     if (multiByte)
         *multiByte = multi;
-    return true;
+    return -1;
 }
+
+bool isValidUtf8(QByteArrayView bytes, bool* multiByte) { return utf8FlawAt(bytes, multiByte) < 0; }
 
 const QList<CodePage>& allCodePages()
 {
@@ -347,13 +355,12 @@ qsizetype markSize(CodePage codePage)
     return isUtf16(codePage) ? 2 : 0;
 }
 
-bool isValidUtf16(QByteArrayView bytes, CodePage codePage)
+qsizetype utf16FlawAt(QByteArrayView bytes, CodePage codePage)
 {
-    if (bytes.size() % 2 != 0)
-        return false;
     const bool bigEndian = codePage == CodePage::Utf16Be;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = p + bytes.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* p = begin;
+    const unsigned char* const end = p + (bytes.size() & ~qsizetype(1));
     // The byte that holds a unit's high bits: a surrogate's is D8 to DF.
     const int highByte = bigEndian ? 0 : 1;
     while (p < end) {
@@ -362,10 +369,36 @@ bool isValidUtf16(QByteArrayView bytes, CodePage codePage)
             continue;
         }
         if ((p[highByte] & 0xFC) != 0xD8 || end - p < 4 || (p[2 + highByte] & 0xFC) != 0xDC)
-            return false; // a low surrogate first, or a high one without its low one
+            return p - begin; // a low surrogate first, or a high one without its low one
         p += 4;
     }
-    return true;
+    return bytes.size() % 2 != 0 ? bytes.size() - 1 : -1;
+}
+
+bool isValidUtf16(QByteArrayView bytes, CodePage codePage)
+{
+    return utf16FlawAt(bytes, codePage) < 0;
+}
+
+ChosenReading readingIn(QByteArrayView bytes, CodePage chosen)
+{
+    const std::optional<CodePage> marked = markedCodePage(bytes);
+    ChosenReading reading { chosen, false, -1 };
+    if (chosen == CodePage::Utf8 || chosen == CodePage::Utf8WithBom) {
+        reading.markFirst = marked == CodePage::Utf8WithBom;
+        reading.codePage = reading.markFirst ? CodePage::Utf8WithBom : CodePage::Utf8;
+    } else if (isUtf16(chosen)) {
+        reading.markFirst = marked == chosen;
+    }
+    const qsizetype mark = reading.markFirst ? markSize(reading.codePage) : 0;
+    const QByteArrayView text = bytes.sliced(mark);
+    qsizetype flaw = -1;
+    if (isUtf16(chosen))
+        flaw = utf16FlawAt(text, chosen);
+    else if (!isSingleByte(chosen))
+        flaw = utf8FlawAt(text);
+    reading.flawAt = flaw < 0 ? -1 : mark + flaw;
+    return reading;
 }
 
 CodePage judgeSingleByte(QByteArrayView bytes)
@@ -508,9 +541,9 @@ QString PartDecoder::fromUtf8(QByteArrayView bytes)
     return text;
 }
 
-PartDecoder::PartDecoder(CodePage codePage)
+PartDecoder::PartDecoder(CodePage codePage, bool markFirst)
     : m_codePage(codePage)
-    , m_skip(markSize(codePage))
+    , m_skip(markFirst ? markSize(codePage) : 0)
 {
 }
 

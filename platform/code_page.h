@@ -32,6 +32,12 @@ const QList<CodePage>& allCodePages();
 // above U+10FFFF, no sequence cut short (also not at the very end). multiByte, when given, tells
 // whether a sequence of more than one byte was seen.
 bool isValidUtf8(QByteArrayView bytes, bool* multiByte = nullptr);
+// The offset of the first byte that starts no well-formed sequence (isValidUtf8's rule), or -1.
+qsizetype utf8FlawAt(QByteArrayView bytes, bool* multiByte = nullptr);
+// The length of the well-formed UTF-8 sequence that starts at bytes[0] (a byte of 0x80 or
+// above), of the `available` bytes there; 0 where none starts. The Unicode standard's table of
+// well-formed sequences, written once: everything here that reads UTF-8 asks it.
+qsizetype utf8SequenceLength(const unsigned char* bytes, qsizetype available);
 
 // The code page named by a byte-order mark at the start of the bytes (UTF-8 with its mark,
 // UTF-16 LE or BE), if they start with one, and the mark's size in bytes (0 for the others).
@@ -41,6 +47,22 @@ qsizetype markSize(CodePage codePage);
 // Well-formed UTF-16 in the byte order of Utf16Le or Utf16Be (the mark not included): whole code
 // units, every surrogate in a pair. Only such bytes decode and encode back to themselves.
 bool isValidUtf16(QByteArrayView bytes, CodePage codePage);
+// The offset of the first byte of the first unit that breaks that rule (a lone surrogate, or
+// half a unit at the end), or -1.
+qsizetype utf16FlawAt(QByteArrayView bytes, CodePage codePage);
+
+// A file read again in a code page the user chose. The chosen page's byte-order mark at the
+// start of the bytes is not text; a UTF-8 file that starts with the mark is "UTF-8 с BOM"
+// whichever of the two was chosen (the mark is part of the file, not of the choice), one that
+// does not start with it is "UTF-8". A UTF-16 file without the mark is read from its first byte
+// (and gets the mark when saved). flawAt: where the bytes are not valid in the code page
+// (UTF-8 and UTF-16 only), or -1; such bytes would not survive a save, and are not read.
+struct ChosenReading {
+    CodePage codePage;
+    bool markFirst; // the bytes start with the code page's byte-order mark
+    qsizetype flawAt;
+};
+ChosenReading readingIn(QByteArrayView bytes, CodePage chosen);
 
 // The single-byte code page that Russian text in the bytes reads clearly as: each of Windows-1251,
 // KOI8-R, CP866, ISO-8859-5 and Mac Cyrillic is scored by how Russian its letters look in it
@@ -78,7 +100,9 @@ CodePage codePageFromKey(QByteArrayView key, bool* ok = nullptr);
 class PartDecoder
 {
 public:
-    explicit PartDecoder(CodePage codePage = CodePage::Windows1251);
+    // markFirst: the bytes start with the code page's byte-order mark (always so for a code
+    // page that detectCodePage() gave), which is dropped.
+    explicit PartDecoder(CodePage codePage = CodePage::Windows1251, bool markFirst = true);
     QString decode(QByteArrayView part);
     // Bytes of a sequence cut by the last part's end, still waiting for the rest.
     qsizetype pendingBytes() const { return m_carrySize; }

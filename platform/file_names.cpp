@@ -2,6 +2,7 @@
 // Native file names: the escape of bytes that are not UTF-8, and the file operations on them.
 #include "platform/file_names.h"
 
+#include "platform/code_page.h"
 #include "platform/cp1251.h"
 
 #include <QDir>
@@ -29,39 +30,6 @@ namespace {
             && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
     }
 
-    // The length of the well-formed UTF-8 sequence at the start of bytes (lead byte 0x80 or
-    // above), or 0 where it is not one: overlong forms, surrogates and values above U+10FFFF
-    // are not, as the Unicode standard's table of well-formed sequences says.
-    qsizetype sequenceLength(const unsigned char* bytes, qsizetype available)
-    {
-        const unsigned char lead = bytes[0];
-        qsizetype length = 0;
-        unsigned char secondMin = 0x80;
-        unsigned char secondMax = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                secondMin = 0xA0;
-            else if (lead == 0xED)
-                secondMax = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                secondMin = 0x90;
-            else if (lead == 0xF4)
-                secondMax = 0x8F;
-        }
-        if (length == 0 || available < length || bytes[1] < secondMin || bytes[1] > secondMax)
-            return 0;
-        for (qsizetype i = 2; i < length; ++i) {
-            if (bytes[i] < 0x80 || bytes[i] > 0xBF)
-                return 0;
-        }
-        return length;
-    }
-
 }
 
 QString pathFromNative(QByteArrayView bytes)
@@ -77,7 +45,7 @@ QString pathFromNative(QByteArrayView bytes)
             ++i;
             continue;
         }
-        const qsizetype length = sequenceLength(data + i, size - i);
+        const qsizetype length = utf8SequenceLength(data + i, size - i);
         if (length == 0) {
             path += QChar(char16_t(kEscapeBase + data[i]));
             ++i;

@@ -129,6 +129,23 @@ namespace {
             return panel(bar()->panelAt(bar()->mapFromGlobal(QPoint(x, y))));
         }
 
+        // A bar with a context menu offers to open it, as a right click does.
+        QStringList actionNames() const override
+        {
+            QStringList names = QAccessibleWidget::actionNames();
+            if (bar()->isEnabled() && bar()->contextMenuPolicy() == Qt::CustomContextMenu)
+                names << showMenuAction();
+            return names;
+        }
+
+        void doAction(const QString& action) override
+        {
+            if (action == showMenuAction() && actionNames().contains(action))
+                Q_EMIT bar()->customContextMenuRequested(bar()->rect().center());
+            else
+                QAccessibleWidget::doAction(action);
+        }
+
     private:
         StatusBar* bar() const { return static_cast<StatusBar*>(widget()); }
 

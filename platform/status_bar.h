@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A status bar of fixed-width panels, each a sunken frame with one line of text, each readable by
-// a screen reader as a text element of its own.
+// a screen reader as a text element of its own. A context menu (Qt::CustomContextMenu) is offered
+// to a screen reader as the bar's "show menu" action.
 #pragma once
 
 #include <QAccessible>

@@ -43,15 +43,16 @@ enum Panel {
     ModifiedPanel = 2,
     ModePanel = 3,
     NamePanel = 4,
-    CodePagePanel = 5, // shown only for a UTF-8 document
+    CodePagePanel = 5, // shown only where the code page is not Windows-1251
 };
-
-// Beside the file's name, the code page it is saved in, where that is not Windows-1251.
-void showCodePage(platform::StatusBar& bar, platform::CodePage codePage)
-{
-    bar.setPanelText(CodePagePanel, platform::codePageName(codePage));
-    bar.setPanelVisible(CodePagePanel, codePage != platform::CodePage::Windows1251);
 }
+
+void TForm1::showCodePage()
+{
+    // Beside the file's name, the code page it is saved in, where that is not Windows-1251.
+    const platform::CodePage codePage = REdit->codePage();
+    SBar->setPanelText(CodePagePanel, platform::codePageName(codePage));
+    SBar->setPanelVisible(CodePagePanel, codePage != platform::CodePage::Windows1251);
 }
 
 QString fileNamePart(const QString& path)
@@ -127,8 +128,7 @@ void TForm1::connectEditor()
         if (percent < 100 && m_statAfterLoading)
             SBar->setPanelText(StatPanel, QStringLiteral("Загрузка: %1%").arg(percent));
     });
-    connect(
-        REdit, &::REdit::codePageChanged, this, [this] { showCodePage(*SBar, REdit->codePage()); });
+    connect(REdit, &::REdit::codePageChanged, this, &TForm1::showCodePage);
     connect(REdit, &::REdit::loadingFinished, this, [this] {
         if (m_statAfterLoading) {
             m_statAfterLoading = false;
@@ -176,12 +176,13 @@ void TForm1::createStatusBar()
     SBar->addPanel(58, Qt::AlignHCenter, kModified);
     SBar->addPanel(58, Qt::AlignHCenter, kInsert);
     SBar->addPanel(58, Qt::AlignLeft, QStringLiteral(" C:\\Text.txt"));
-    // A UTF-8 document names its code page at the bar's right end; a Windows-1251 one, the
+    // A document in another code page names it at the bar's right end; a Windows-1251 one, the
     // system code page of the systems the program was made for, shows the five panels alone.
     const QString widest = platform::codePageName(platform::CodePage::Utf8WithBom);
     SBar->addPanel(SBar->fontMetrics().horizontalAdvance(widest) + 12, Qt::AlignHCenter, widest);
     SBar->setStretchPanel(NamePanel);
     SBar->setPanelVisible(CodePagePanel, false);
+    createCodePageMenu();
 }
 
 namespace {
@@ -281,7 +282,7 @@ void TForm1::FNameTitle()
     setWindowTitle(fileNamePart(shown) + QLatin1String(" - ") + ProductTitle);
     platform::Application::setTitle(windowTitle());
     SBar->setPanelText(NamePanel, QLatin1Char(' ') + shown);
-    showCodePage(*SBar, REdit->codePage());
+    showCodePage();
 }
 
 void TForm1::TextChang()
@@ -449,7 +450,13 @@ void TForm1::fileContentRestored(const QString& path)
 {
     if (path != FName || Changed != 0)
         return;
-    REdit->loadFromFile(path);
+    // In the code page it was shown in, also one the user chose; detected again where the old
+    // content does not read in it.
+    try {
+        REdit->loadFromFile(path, REdit->codePage());
+    } catch (const platform::PlatformError&) {
+        REdit->loadFromFile(path);
+    }
     refreshSequence();
 }
 
@@ -466,4 +473,9 @@ void TForm1::restoreText(const QString& name, platform::CodePage codePage, const
     // most often, and the caret panel shows it there.
     REdit->ensureCursorVisible();
     PosCursor();
+    // Also an empty text, kept for the code page it is to be saved in.
+    if (Changed == 0) {
+        Changed = 1;
+        TextChang();
+    }
 }

@@ -15,6 +15,7 @@
 
 class DiskWatch;
 class QLabel;
+class QMenu;
 class QToolBar;
 class TForm1;
 class QTimer;
@@ -188,6 +189,14 @@ private:
     // Builds the menus, the context menu and the toolbar from the command table.
     void createCommands();
     void createStatusBar();
+    // The status bar's context menu: the code page to read the file again in, and the one to
+    // save it in (window/code_page_menu.cpp).
+    void createCodePageMenu();
+    void updateCodePageMenu();
+    void readInCodePage(platform::CodePage codePage);
+    void saveInCodePage(platform::CodePage codePage);
+    // The code-page panel, shown where the code page is not Windows-1251.
+    void showCodePage();
     void showCountingProgress(int percent);
     // The start-up sequence's parts.
     void createEditingArea();
@@ -220,6 +229,7 @@ private:
     // time: a very long wrapped line takes seconds to lay out.
     bool m_statAfterCounting = false;
     QString m_statBeforeCounting;
+    QMenu* m_codePageMenu = nullptr; // the status bar's context menu
     bool m_closed = false; // a close went ahead; later close requests are ignored
     bool m_settingsRefused = false; // a close was held back by settings that could not be written
     // The changed-on-disk watch and the recovery copies; none in print mode.

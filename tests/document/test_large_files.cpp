@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -97,6 +98,53 @@ private Q_SLOTS:
         QByteArray expected = bytes;
         expected.replace("\r\n", "\n").replace('\r', '\n');
         QCOMPARE(edit.toPlainText(), QString::fromLatin1(expected));
+    }
+
+    // UTF-16 loads in parts as the other code pages do, its parts ending after a line feed's
+    // whole code unit: bytes 0A 00 or 00 0A that straddle two other characters (U+0A0D U+0400
+    // U+0A0D) and bytes 0A of others (U+010A, U+0D0A) end no part, a surrogate pair is never
+    // cut, and each line break stays one. A file with lone CRs alone is one very long "line" to
+    // the loader, sliced at even offsets.
+    void utf16LoadsInParts_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QString>("text");
+        QString text;
+        const char16_t* breaks[] = { u"\r\n", u"\n", u"\r", u"\r\n\r\n" };
+        for (int i = 0; text.size() < 800'000; ++i) {
+            text += u"Строка %1 \u0A0D\u0400\u0A0D\u010A\u0D0A 😀 "_qs.arg(i)
+                + QString(i % 61, QChar(u'а' + i % 32)) + QStringView(breaks[i % 4]);
+        }
+        text += u"no line break at the end 😀"_qs;
+        QString lone;
+        while (lone.size() < 2'400'000)
+            lone += u"строка 😀\r"_qs;
+        lone += u"\r\nlast"_qs;
+        for (const char* codec : { "UTF-16LE", "UTF-16BE" }) {
+            QTest::addRow("%s", codec) << QByteArray(codec) << text;
+            QTest::addRow("%s, lone CRs", codec) << QByteArray(codec) << lone;
+        }
+    }
+    void utf16LoadsInParts()
+    {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, text);
+        const QByteArray bytes
+            = QStringEncoder(codec.constData(), QStringConverter::Flag::WriteBom).encode(text);
+        Fixture f;
+        const QString path = f.write(QStringLiteral("utf16.txt"), bytes);
+        REdit edit;
+        edit.loadFromFile(path);
+        QVERIFY(edit.isLoading());
+        QTRY_VERIFY(!edit.isLoading());
+        QString expected = text;
+        expected.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+        QCOMPARE(edit.wholeText(u"\n"), expected);
+        edit.saveToFile(path);
+        QString crLf = expected;
+        QCOMPARE(testkit::readBytes(path),
+            QByteArray(QStringEncoder(codec.constData(), QStringConverter::Flag::WriteBom)
+                           .encode(crLf.replace(u'\n', u"\r\n"_qs))));
     }
 
     void longLineComesWithLaterParts_data()

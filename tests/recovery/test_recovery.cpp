@@ -10,10 +10,12 @@
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -496,6 +498,34 @@ private Q_SLOTS:
         fixture.key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(fixture.dialogs.errors(), QStringList());
         QCOMPARE(testkit::readBytes(document), QByteArray("\xEF\xBB\xBF€ ж\r\n"));
+    }
+
+    // A code page chosen for saving (the status bar's menu) makes the document modified: its
+    // copy follows at the next pause, records the choice, and the restored text is saved in it.
+    void restoredTextKeepsTheChosenCodePage()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "\xCC\xE8\xF0\r\n");
+        TForm1& first = fixture.start({ document });
+        first.SBar->findChild<QMenu*>(QStringLiteral("SaveInCodePage"))
+            ->findChild<QAction*>(QStringLiteral("koi8-r"))
+            ->trigger();
+        const QString copy = first.recovery()->copyPath();
+        QTRY_VERIFY(QFileInfo::exists(copy));
+        first.recovery()->waitIdle();
+        QVERIFY(testkit::readBytes(copy).contains("\ncodepage=koi8-r\n"));
+        abandon(copy, 1);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        TForm1& form = fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(form.SBar->panelText(5), QStringLiteral("KOI8-R"));
+        QVERIFY(form.SBar->isPanelVisible(5));
+        QCOMPARE(fixture.panel(2), QStringLiteral("Изменен"));
+        fixture.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fixture.dialogs.errors(), QStringList());
+        QCOMPARE(testkit::readBytes(document), QByteArray("\xED\xC9\xD2\r\n")); // "Мир"
     }
 
     // Several copies: newest first, one question each, and Yes ends the questions; the rest wait

@@ -105,6 +105,52 @@ private Q_SLOTS:
         QCOMPARE(f.panel(1), stat);
     }
 
+    // A character beyond the Basic Multilingual Plane (an emoji, two code units) is one
+    // character in the statistics and one column at the caret, also in a large file's packed
+    // blocks and with word wrap on.
+    void emojiIsOneCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("stat");
+        QTest::addColumn<QString>("caret"); // at the end of the first line
+        QTest::addColumn<QString>("back"); // two characters back from there
+        QTest::newRow("emoji and a letter") << u"😀 a"_qs << false << "1 : 3"
+                                            << "1 : 4"
+                                            << "1 : 2";
+        QTest::newRow("two in a row, two lines") << u"a😀😀b\n😀"_qs << false << "2 : 5"
+                                                 << "1 : 5"
+                                                 << "1 : 3";
+        QTest::newRow("word wrap on") << u"a😀😀b\n😀"_qs << true << "2 : 5"
+                                      << "1 : 5"
+                                      << "1 : 3";
+        QTest::newRow("large file, in parts")
+            << QString(u"😀 строка\n"_qs).repeated(60000) << false << "60000 : 480000"
+            << "1 : 9"
+            << "1 : 7";
+    }
+    void emojiIsOneCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(QString, stat);
+        QFETCH(QString, caret);
+        QFETCH(QString, back);
+        Fixture f;
+        const QString path = f.write("a.txt", QString(text).replace(u"\n"_qs, u"\r\n"_qs).toUtf8());
+        TForm1& form = f.start({ path });
+        if (wrap)
+            f.key(Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!form.REdit->isLoading());
+        form.N_StatClick();
+        QCOMPARE(f.panel(1), stat);
+        f.key(Qt::Key_End);
+        QCOMPARE(f.panel(0), caret);
+        f.key(Qt::Key_Left);
+        f.key(Qt::Key_Left);
+        QCOMPARE(f.panel(0), back);
+    }
+
     void selectionShowsItsEnd()
     {
         Fixture f;
