@@ -2,6 +2,7 @@
 // Telling in advance that a file cannot fit, from its size and from its bytes.
 #include "document/memory_fit.h"
 
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 
@@ -84,6 +85,14 @@ namespace {
             + QStringLiteral(" МБ");
     }
 
+    // The memory a text of that many characters needs while it loads: the bytes stay until the
+    // loading ends; a character takes two bytes in the document and its blocks, fragments and
+    // growth about a quarter more (a 100 MB file peaks at 320 MB).
+    qint64 memoryNeeded(qint64 bytes, qint64 characters)
+    {
+        return bytes + 2 * characters + characters / 4;
+    }
+
     // Refuses a text of that many characters, with the file's bytes beside it.
     void check(const QString& path, qint64 bytes, qint64 characters)
     {
@@ -95,9 +104,7 @@ namespace {
                     "не больше %3. Файл не открыт")
                     .arg(name, QLocale(QLocale::Russian).toString(characters),
                         QLocale(QLocale::Russian).toString(kMostCharacters)));
-        // The bytes stay until the loading ends; a character takes two bytes in the document and
-    // its blocks, fragments and growth about a quarter more (a 100 MB file peaks at 320 MB).
-    const qint64 needed = bytes + 2 * characters + characters / 4;
+        const qint64 needed = memoryNeeded(bytes, characters);
         const qint64 available = memoryAvailable();
         if (available >= 0 && needed > available)
             throw platform::PlatformError(QStringLiteral(
@@ -128,13 +135,24 @@ void checkFileSize(const QString& path, qint64 size) { check(path, size, size / 
 
 void checkFileText(const QString& path, const QByteArray& bytes)
 {
+    const qsizetype size = bytes.size();
+    // No file holds more characters than bytes: where even that fits, nothing needs counting (a
+    // pass over every byte is a fifth of a large file's load).
+    const qint64 available = memoryAvailable();
+    if (size <= kMostCharacters && (available < 0 || memoryNeeded(size, size) <= available))
+        return;
+    // UTF-16 takes two bytes a character, or four for two.
+    if (const std::optional<platform::CodePage> marked = platform::markedCodePage(bytes);
+        marked && *marked != platform::CodePage::Utf8WithBom) {
+        check(path, size, (size - platform::markSize(*marked)) / 2);
+        return;
+    }
     // Read as Windows-1251 each byte is a character and CR LF one; read as UTF-8 a sequence is
     // one (two beyond the 16-bit range). Either way the text is at least the fewer of the two.
     qint64 breaks = 0;
     qint64 continuing = 0;
     qint64 fourBytes = 0;
     const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size; ++i) {
         const uchar byte = uchar(data[i]);
         if (byte < 0x80) {

@@ -3,6 +3,8 @@
 // model of Russian text that tells them apart. Do not edit by hand.
 #include "platform/code_page_tables.h"
 
+// The tables keep the rows they are written in.
+// clang-format off
 namespace platform::codepagetables {
 
 const std::array<char16_t, 128> kKoi8RHigh = {
@@ -227,3 +229,4 @@ const std::array<std::array<float, 2>, 3> kCaseLog = { {
 } };
 
 } // namespace platform::codepagetables
+// clang-format on

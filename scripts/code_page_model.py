@@ -107,6 +107,8 @@ def main():
         "// model of Russian text that tells them apart. Do not edit by hand.",
         '#include "platform/code_page_tables.h"',
         "",
+        "// The tables keep the rows they are written in.",
+        "// clang-format off",
         "namespace platform::codepagetables {",
         "",
     ]
@@ -139,6 +141,7 @@ def main():
     lines.append("} };")
     lines.append("")
     lines.append("} // namespace platform::codepagetables")
+    lines.append("// clang-format on")
     with open(out_path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -55,6 +55,8 @@ def lintian_faults(package):
 
 def main():
     cpack, build = sys.argv[1], sys.argv[2]
+    # A build without Debian's hardening flags (the sanitizers' own) has none to check.
+    hardened = len(sys.argv) < 4 or sys.argv[3] == "hardened"
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         made = subprocess.run([cpack, "--config", os.path.join(build, "CPackConfig.cmake"),
@@ -103,8 +105,11 @@ def main():
                                   capture_output=True, text=True).stdout
         if ".debug_info" in sections or ".symtab" in sections:
             failures.append("the program in the package is not stripped")
-        failures += hardening_faults(os.path.join(folder, "root/usr/bin/tarv"))
-        failures += lintian_faults(package)
+        if hardened:
+            failures += hardening_faults(os.path.join(folder, "root/usr/bin/tarv"))
+            failures += lintian_faults(package)
+        else:
+            print("built without the hardening flags (TARV_HARDEN=OFF): not checked")
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

@@ -107,6 +107,11 @@ private Q_SLOTS:
         QFETCH(qint64, gigabytes);
         QFETCH(QByteArray, addressSpace);
         QFETCH(QString, reason);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer reserves terabytes of address space for its shadow memory.
+        if (!addressSpace.isEmpty())
+            QSKIP("an address-space limit leaves no room for the address sanitizer");
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath("huge.txt");
         QFile file(path);
