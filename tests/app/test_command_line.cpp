@@ -2,6 +2,7 @@
 // The command line: a file path joined back from its words, print mode, missing files, --help.
 #include "app/usage.h"
 #include "platform/application.h"
+#include "testkit/as_nobody.h"
 #include "testkit/headless_run.h"
 #include "testkit/testkit.h"
 #include "window/main_window.h"
@@ -268,8 +269,12 @@ private Q_SLOTS:
         Fixture f;
         const QString path = f.write("locked.txt", "secret");
         QFile::setPermissions(path, QFileDevice::Permissions());
-        if (QFile(path).open(QIODevice::ReadOnly))
-            QSKIP("running as root: permission bits do not stop reading");
+        if (QFile(path).open(QIODevice::ReadOnly)) {
+            // Root reads past permission bits: the row runs as nobody instead.
+            const QString failure = testkit::rowAsNobody();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
         f.start({ path });
         QCOMPARE(f.dialogs.errors(), QStringList { "Cannot open file " + path });
         QCOMPARE(f.dialogs.last(testkit::ScriptedDialogs::Kind::Error)->caption, AppTitle);

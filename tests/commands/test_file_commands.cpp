@@ -6,6 +6,7 @@
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "settings/settings_path.h"
+#include "testkit/as_nobody.h"
 #include "testkit/small_disk.h"
 #include "testkit/testkit.h"
 #include "window/main_window.h"
@@ -408,9 +409,12 @@ private Q_SLOTS:
         QFETCH(bool, saveAs);
         QFETCH(QString, message);
         Fixture f;
-        if (failure == "read-only folder" && permissionsIgnored(f.path(QString())))
-            QSKIP("this user (root) writes into read-only folders; the folder and "
-                  "missing-folder rows show the failure path");
+        if (failure == "read-only folder" && permissionsIgnored(f.path(QString()))) {
+            // Root writes into read-only folders: the row runs as nobody instead.
+            const QString failure = testkit::rowAsNobody();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
         const QString a = f.write("a.txt", "a\nb");
         TForm1& form = f.start({ a });
         f.type("x");
@@ -483,8 +487,12 @@ private Q_SLOTS:
     void writableFileInAReadOnlyFolderIsSaved()
     {
         Fixture f;
-        if (permissionsIgnored(f.path(QString())))
-            QSKIP("this user (root) writes into read-only folders");
+        if (permissionsIgnored(f.path(QString()))) {
+            // Root writes into read-only folders: the row runs as nobody instead.
+            const QString failure = testkit::rowAsNobody();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
         QDir(f.path(QString())).mkdir("ro");
         const QString a = f.write("ro/a.txt", "a");
         QFile::setPermissions(f.path("ro"), QFile::ReadOwner | QFile::ExeOwner);
@@ -647,9 +655,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, failure);
         Fixture f;
-        if (failure == "unreadable" && permissionsIgnored(f.path(QString())))
-            QSKIP("this user (root) reads files without read permission; the other rows show "
-                  "the failure path");
+        if (failure == "unreadable" && permissionsIgnored(f.path(QString()))) {
+            // Root reads files without read permission: the row runs as nobody instead.
+            const QString failure = testkit::rowAsNobody();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
         const QString a = f.write("a.txt", "a\nb");
         TForm1& form = f.start({ a });
         f.type("x");

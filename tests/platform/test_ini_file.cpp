@@ -2,6 +2,7 @@
 // The ini file: reading and writing profile strings, keeping a hand-edited file's lines.
 #include "platform/errors.h"
 #include "platform/ini_file.h"
+#include "testkit/as_nobody.h"
 #include "testkit/testkit.h"
 
 #include <QDir>
@@ -273,8 +274,12 @@ private Q_SLOTS:
         QDir(dir.path()).mkdir("folder");
         QDir(dir.path()).mkdir("readonly");
         QFile::setPermissions(dir.filePath("readonly"), QFile::ReadOwner | QFile::ExeOwner);
-        if (readOnlyFolder && QFileInfo(dir.filePath("readonly")).isWritable())
-            QSKIP("this user may write into read-only folders");
+        if (readOnlyFolder && QFileInfo(dir.filePath("readonly")).isWritable()) {
+            // Root writes into read-only folders: the row runs as nobody instead.
+            const QString failure = testkit::rowAsNobody();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
 
         const QString path = dir.filePath(relativePath);
         IniFile ini(path);
