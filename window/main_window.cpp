@@ -178,8 +178,11 @@ void TForm1::createStatusBar()
     SBar->addPanel(58, Qt::AlignLeft, QStringLiteral(" C:\\Text.txt"));
     // A document in another code page names it at the bar's right end; a Windows-1251 one, the
     // system code page of the systems the program was made for, shows the five panels alone.
-    const QString widest = platform::codePageName(platform::CodePage::Utf8WithBom);
-    SBar->addPanel(SBar->fontMetrics().horizontalAdvance(widest) + 12, Qt::AlignHCenter, widest);
+    int widest = 0;
+    for (const platform::CodePage codePage : platform::allCodePages())
+        widest
+            = qMax(widest, SBar->fontMetrics().horizontalAdvance(platform::codePageName(codePage)));
+    SBar->addPanel(widest + 12, Qt::AlignHCenter, QString());
     SBar->setStretchPanel(NamePanel);
     SBar->setPanelVisible(CodePagePanel, false);
     createCodePageMenu();
