@@ -185,9 +185,8 @@ int LineCounter::columnOf(int position)
     const QTextBlock block = m_document->findBlock(position);
     const int inBlock = position - block.position();
     const int start = lineAt(block, inBlock).start;
-    if (pairsIn(block) == 0)
-        return inBlock - start;
-    // A character beyond the Basic Multilingual Plane is one column, not two.
+    // A character beyond the Basic Multilingual Plane is one column, not two: only the row up to
+    // the position is read, and the caret's block, just edited, is not counted whole.
     const QString text = block.text();
     const int end = qBound(start, inBlock, int(text.size()));
     return inBlock - start - int(surrogatePairsIn(QStringView(text).sliced(start, end - start)));
@@ -225,16 +224,6 @@ qint64 LineCounter::surrogatePairs()
     const int blocks = m_document->blockCount();
     countPairs(blocks);
     return m_pairs.linesBefore(blocks) - blocks;
-}
-
-int LineCounter::pairsIn(const QTextBlock& block)
-{
-    if (m_pairs.size() != m_document->blockCount())
-        m_pairs.reset(m_document->blockCount());
-    const int number = block.blockNumber();
-    if (m_pairs.get(number) == 0)
-        m_pairs.set(number, 1 + int(surrogatePairsIn(block.text())));
-    return m_pairs.get(number) - 1;
 }
 
 void LineCounter::countPairs(int end)

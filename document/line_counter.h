@@ -93,8 +93,7 @@ private:
     qint64 textLinesBefore(int blockNumber);
     int blockOfTextLine(qint64 line);
     void countTextLines(int end);
-    // Surrogate pairs in a block's text, counted once per change of the block.
-    int pairsIn(const QTextBlock& block);
+    // Surrogate pairs in the blocks' texts, counted once per change of a block.
     void countPairs(int end);
     // Gives the blocks from number `first` on that the widget has not laid out their number of
     // lines, with word wrap off in a packed text.

@@ -61,7 +61,8 @@ namespace {
                 const qint64 max = readNumber(folder + QStringLiteral("/memory.max"));
                 const qint64 current = readNumber(folder + QStringLiteral("/memory.current"));
                 if (max >= 0 && current >= 0)
-                    least = least < 0 ? qMax<qint64>(0, max - current) : qMin(least, max - current);
+                    least = least < 0 ? qMax<qint64>(0, max - current)
+                                      : qMin(least, qMax<qint64>(0, max - current));
                 if (group.isEmpty() || group == QStringLiteral("/"))
                     break;
                 group.truncate(group.lastIndexOf(QLatin1Char('/')));

@@ -403,8 +403,12 @@ ChosenReading readingIn(QByteArrayView bytes, CodePage chosen)
 
 CodePage judgeSingleByte(QByteArrayView bytes)
 {
+    // ASCII eight bytes at a time: a large Latin file is all of it.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     qsizetype first = 0;
-    while (first < bytes.size() && uchar(bytes[first]) < 0x80)
+    while (bytes.size() - first >= 8 && eightAscii(data + first))
+        first += 8;
+    while (first < bytes.size() && data[first] < 0x80)
         ++first;
     if (first == bytes.size())
         return CodePage::Windows1251;

@@ -213,10 +213,21 @@ void Recovery::noteEdit(int position, int removed, int added)
     // Told of each change before noteChange(), while a copy is being taken. A change past the
     // text taken so far goes into this copy as the rest of it is taken; one before it is left to
     // the next copy, the text taken so far standing for the text as it was. Only a change to the
-    // break before the next block to take makes the text taken so far useless.
-    if (!m_collecting || position >= m_takenTo)
+    // break before the next block to take makes the text taken so far useless. So does a
+    // removal past the text taken beside a change before it: text cut from one and pasted into
+    // the other would be in neither place in the copy.
+    if (!m_collecting)
         return;
-    if (position + removed >= m_takenTo) {
+    if (position >= m_takenTo) {
+        if (removed > 0) {
+            if (m_missed)
+                restartCollecting();
+            else
+                m_removedAhead = true;
+        }
+        return;
+    }
+    if (m_removedAhead || position + removed >= m_takenTo) {
         restartCollecting();
         return;
     }
@@ -317,6 +328,7 @@ void Recovery::stopCollecting()
     m_collecting = false;
     m_waitingForRoom = false;
     m_missed = false;
+    m_removedAhead = false;
     m_nextBlock = 0;
     m_takenTo = 0;
     m_piece = QByteArray();

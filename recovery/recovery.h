@@ -143,6 +143,7 @@ private:
     int m_nextBlock = 0;
     int m_takenTo = 0; // the document position where the text taken so far ends
     bool m_missed = false; // a change before the text taken waits for the next copy
+    bool m_removedAhead = false; // text past the text taken was removed, so it is not in the copy
     QByteArray m_piece; // the text taken since the last piece was handed over, in UTF-8
     QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
     QElapsedTimer m_waiting; // since the oldest change not yet in a copy

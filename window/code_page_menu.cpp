@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kNoName = QStringLiteral("NoName");
-
 // A submenu of the nine code pages, one of them checked; each item's name is its file key.
 QMenu* addCodePageList(QMenu* menu, const QString& title, const QString& name,
     const std::function<void(platform::CodePage)>& chosen)
@@ -60,7 +58,7 @@ void TForm1::updateCodePageMenu()
     const bool richText = fileforms::isRichTextName(FName);
     auto* read = m_codePageMenu->findChild<QMenu*>(QStringLiteral("ReadInCodePage"));
     auto* save = m_codePageMenu->findChild<QMenu*>(QStringLiteral("SaveInCodePage"));
-    read->menuAction()->setEnabled(FName != kNoName && !richText);
+    read->menuAction()->setEnabled(FName != QLatin1String("NoName") && !richText);
     save->menuAction()->setEnabled(!richText);
     const int current = int(REdit->codePage());
     for (QMenu* list : { read, save }) {
@@ -71,7 +69,8 @@ void TForm1::updateCodePageMenu()
 
 void TForm1::readInCodePage(platform::CodePage codePage)
 {
-    if (FName == kNoName || fileforms::isRichTextName(FName) || !saveChangesPrompt())
+    if (FName == QLatin1String("NoName") || fileforms::isRichTextName(FName)
+        || !saveChangesPrompt())
         return;
     // Through the same load as Open, large files in parts; bytes that the code page does not
     // read are refused there, the text left as it is.
@@ -89,10 +88,7 @@ void TForm1::saveInCodePage(platform::CodePage codePage)
     showCodePage();
     // The file on disk is no longer what a save would write: the document is modified, and its
     // recovery copy records the choice.
-    if (Changed == 0) {
-        Changed = 1;
-        TextChang();
-    }
+    markModified();
     if (m_recovery)
         m_recovery->noteChange();
 }

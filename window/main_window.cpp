@@ -329,12 +329,17 @@ void TForm1::N_StatClick()
             + QString::number(REdit->characterCount()));
 }
 
-void TForm1::REditChange()
+void TForm1::markModified()
 {
     if (Changed == 0) {
         Changed = 1;
         TextChang();
     }
+}
+
+void TForm1::REditChange()
+{
+    markModified();
     PosCursor();
     m_statAfterCounting = false;
     SBar->setPanelText(StatPanel, QString());
@@ -400,7 +405,9 @@ void TForm1::showEvent(QShowEvent* event)
         FormShow();
         // Unsaved text left by an editor that was killed comes first, once the window shows.
         if (m_recovery)
-            QTimer::singleShot(0, this, [this] { m_recovery->offerLeftovers(); });
+            // Run as a command: a restored file that no longer reads ends in the error box.
+            QTimer::singleShot(0, this,
+                [this] { platform::runHandler([this] { m_recovery->offerLeftovers(); }); });
         // The layout has given the editor its width by now.
         if (m_statAfterShow) {
             m_statAfterShow = false;
@@ -477,8 +484,5 @@ void TForm1::restoreText(const QString& name, platform::CodePage codePage, const
     REdit->ensureCursorVisible();
     PosCursor();
     // Also an empty text, kept for the code page it is to be saved in.
-    if (Changed == 0) {
-        Changed = 1;
-        TextChang();
-    }
+    markModified();
 }

@@ -177,6 +177,8 @@ private:
     void refreshSequence();
     void FNameTitle();
     void TextChang();
+    // The text differs from the file from now on: the modified mark shows.
+    void markModified();
     void PosCursor();
     // Settings: read once at start-up, written once when a close goes ahead.
     void LoadOptions();
