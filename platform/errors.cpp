@@ -7,6 +7,8 @@
 #include "platform/file_names.h"
 
 #include <QApplication>
+
+#include <cstring>
 #include <new>
 
 namespace platform {
@@ -16,6 +18,8 @@ PlatformError::PlatformError(const QString& message)
     , m_message(message)
 {
 }
+
+QString reasonFor(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString outOfMemory() { return QStringLiteral("Недостаточно памяти: действие не выполнено"); }
 

@@ -29,6 +29,9 @@ QString cannotOpenFile(const QString& path);
 QString cannotCreateFile(const QString& path);
 QString unableToWriteTo(const QString& path);
 
+// The system's text for an error number ("No space left on device").
+QString reasonFor(int error);
+
 // Shows the default error box for a message, captioned with the application title.
 void showErrorBox(const QString& message);
 

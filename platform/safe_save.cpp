@@ -9,8 +9,6 @@
 #include "platform/state_folder.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -34,8 +32,6 @@ namespace {
 
     // The one place a path becomes the bytes the system takes.
     QByteArray nativeName(const QString& path) { return nativePath(path); }
-
-    QString reasonFor(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
     [[noreturn]] void failWith(int error) { throw PlatformError(reasonFor(error)); }
 

@@ -19,8 +19,6 @@ namespace platform {
 
 namespace {
 
-    QString reasonFor(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
     // Creates a folder and its missing parents, private to the user: the folders above the
     // state folder, the user's own. 0 or the error.
     int makeFolders(const QByteArray& path)

@@ -14,11 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
-#include <QSysInfo>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -26,7 +22,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>

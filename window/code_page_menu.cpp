@@ -6,6 +6,7 @@
 #include "document/file_forms.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
+#include "recovery/recovery.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -9,6 +9,7 @@
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "recovery/disk_watch.h"
+#include "recovery/recovery.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

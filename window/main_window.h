@@ -7,13 +7,14 @@
 #include "platform/dialogs.h"
 #include "platform/menu.h"
 #include "platform/status_bar.h"
-#include "recovery/recovery.h"
+#include "recovery/recovery_host.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <memory>
 
 class DiskWatch;
+class Recovery;
 class QLabel;
 class QMenu;
 class QToolBar;
