@@ -163,30 +163,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("readAgain"); // with parts of 16 bytes
+        QTest::addColumn<platform::CodePage>("codePage"); // of the whole file
         const QByteArray ascii = "plain line\r\n";
-        QTest::newRow("ASCII only") << ascii.repeated(8) << 0;
-        QTest::newRow("UTF-8 from the start") << utf8("Привет\r\n").repeated(8) << 0;
-        QTest::newRow("ASCII, then UTF-8") << ascii.repeated(8) + utf8("ж\r\n") << 0;
-        QTest::newRow("ASCII, then Windows-1251") << ascii.repeated(8) + "\xE6\r\n" << 0;
-        QTest::newRow("ASCII, then UTF-8, then invalid")
-            << ascii.repeated(4) + utf8("ж\r\n") + ascii.repeated(4) + "\xE6" << 1;
+        QTest::newRow("ASCII only") << ascii.repeated(8) << 0 << platform::CodePage::Windows1251;
+        QTest::newRow("UTF-8 from the start")
+            << utf8("Привет\r\n").repeated(8) << 0 << platform::CodePage::Utf8;
+        QTest::newRow("ASCII, then UTF-8")
+            << ascii.repeated(8) + utf8("ж\r\n") << 0 << platform::CodePage::Utf8;
+        QTest::newRow("ASCII, then Windows-1251") << ascii.repeated(8) + "\xE6\r\n"
+                                                  << 0 << platform::CodePage::Windows1251;
+        QTest::newRow("ASCII, then UTF-8, then invalid") << ascii.repeated(4) + utf8("ж\r\n")
+                + ascii.repeated(4) + "\xE6" << 1 << platform::CodePage::Windows1251;
         QTest::newRow("UTF-8, invalid in the last byte")
-            << utf8("ж\r\n").repeated(20) + "\xD0" << 1;
-        QTest::newRow("byte-order mark and ASCII") << "\xEF\xBB\xBF" + ascii.repeated(8) << 0;
+            << utf8("ж\r\n").repeated(20) + "\xD0" << 1 << platform::CodePage::Windows1251;
+        QTest::newRow("byte-order mark and ASCII")
+            << "\xEF\xBB\xBF" + ascii.repeated(8) << 0 << platform::CodePage::Utf8WithBom;
         QTest::newRow("byte-order mark, invalid later")
-            << "\xEF\xBB\xBF" + ascii.repeated(8) + "\xFF" << 1;
-        QTest::newRow("invalid in the first part") << "\xFF" + utf8("ж\r\n").repeated(8) << 0;
+            << "\xEF\xBB\xBF" + ascii.repeated(8) + "\xFF" << 1 << platform::CodePage::Windows1251;
+        QTest::newRow("invalid in the first part")
+            << "\xFF" + utf8("ж\r\n").repeated(8) << 0 << platform::CodePage::Windows1251;
         const QByteArray koi8 = QStringEncoder("KOI8-R").encode(u"Съешь же ещё этих булок\r\n"_qs);
-        QTest::newRow("ASCII, then KOI8-R") << ascii.repeated(8) + koi8.repeated(4) << 0;
-        QTest::newRow("UTF-8, then KOI8-R")
-            << utf8("ж\r\n") + ascii.repeated(8) + koi8.repeated(4) << 1;
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFEz\0\n\0\x0A\x04", 8) << 0;
+        QTest::newRow("ASCII, then KOI8-R")
+            << ascii.repeated(8) + koi8.repeated(4) << 0 << platform::CodePage::Koi8R;
+        QTest::newRow("UTF-8, then KOI8-R") << utf8("ж\r\n") + ascii.repeated(8) + koi8.repeated(4)
+                                            << 1 << platform::CodePage::Koi8R;
+        QTest::newRow("UTF-16 LE")
+            << QByteArray("\xFF\xFEz\0\n\0\x0A\x04", 8) << 0 << platform::CodePage::Utf16Le;
     }
     void decidingPartByPartAgreesWithTheWholeFile()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, readAgain);
+        QFETCH(platform::CodePage, codePage);
         const platform::CodePage whole = platform::detectCodePage(bytes);
+        QCOMPARE(whole, codePage);
         const QString text = fileforms::TextDecoder(whole).decode(bytes);
         for (const qsizetype partSize : { 1, 16, 1000 }) {
             const Decoded decoded = decodeDeciding(bytes, partSize);
