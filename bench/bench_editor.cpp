@@ -21,8 +21,10 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,15 +90,16 @@ void checkFile(benchmark::State& state, const QString& path)
         state.SkipWithError("benchmark file missing: run bench/make_files.py");
 }
 
-// The process's peak resident memory in MB since the last resetPeakMemory().
-double peakMemoryMb()
+// A line of /proc/self/status in MB: VmHWM, the peak resident memory since the last
+// resetPeakMemory(), or VmRSS, the resident memory now.
+double statusMb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024;
     }
     return 0;
 }
@@ -108,14 +111,28 @@ void resetPeakMemory()
         clearRefs.write("5");
 }
 
-void BM_Load(benchmark::State& state, const char* name)
+// The settings file the next window reads: word wrap on or off.
+void setStartWrap(bool on)
+{
+    QFile ini(scratch->filePath(QStringLiteral("Tarv.ini")));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || ini.write(on ? "[Option]\r\nWordWrap=1\r\n" : "[Option]\r\nWordWrap=0\r\n") < 0)
+        qFatal("cannot write the benchmark's settings file");
+}
+
+// Opening a file from the command line until the whole text is in (whole_ms) and, with word wrap
+// on, its display lines are counted (counted_ms). peak_mb is the process's peak resident memory
+// from the start to then, settled_mb what stays resident once everything is idle.
+void BM_Load(benchmark::State& state, const char* name, bool wrap = false)
 {
     const QString path = benchFile(name);
     checkFile(state, path);
+    setStartWrap(wrap);
     double whole = 0;
     double counted = 0;
     double longestGap = 0; // the longest the event loop waited while the rest came in
     double peak = 0;
+    double settled = 0;
     for (auto _ : state) {
         resetPeakMemory();
         QElapsedTimer timer;
@@ -138,15 +155,19 @@ void BM_Load(benchmark::State& state, const char* name)
             longestGap = qMax(longestGap, double(gap.nsecsElapsed()) / 1e6);
         }
         counted += double(timer.nsecsElapsed()) / 1e6;
-        peak = qMax(peak, peakMemoryMb());
+        settle();
+        peak = qMax(peak, statusMb("VmHWM:"));
+        settled = qMax(settled, statusMb("VmRSS:"));
         form.reset();
         settle();
         state.ResumeTiming();
     }
+    setStartWrap(false);
     state.counters["whole_ms"] = whole / double(state.iterations());
     state.counters["counted_ms"] = counted / double(state.iterations());
     state.counters["longest_gap_ms"] = longestGap;
     state.counters["peak_mb"] = peak;
+    state.counters["settled_mb"] = settled;
 }
 
 // The code page decided from all of a file's bytes in memory: what a pass over a large file
@@ -200,8 +221,11 @@ void BM_Type(benchmark::State& state, const char* name, bool wrap)
     // Where a key's time goes: the key going down (the edit, its layout and the panels), going
     // up, and the repaint after them.
     double press = 0, release = 0, paint = 0;
+    std::vector<double> keys; // each key to screen
     for (auto _ : state) {
         QWidget* target = form->REdit;
+        QElapsedTimer whole;
+        whole.start();
         QElapsedTimer timer;
         timer.start();
         QKeyEvent down(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("ж"));
@@ -214,11 +238,13 @@ void BM_Type(benchmark::State& state, const char* name, bool wrap)
         timer.restart();
         settle();
         paint += double(timer.nsecsElapsed()) / 1e6;
+        keys.push_back(double(whole.nsecsElapsed()) / 1e6);
     }
-    const double keys = double(state.iterations());
-    state.counters["press_ms"] = press / keys;
-    state.counters["release_ms"] = release / keys;
-    state.counters["paint_ms"] = paint / keys;
+    state.counters["press_ms"] = press / double(keys.size());
+    state.counters["release_ms"] = release / double(keys.size());
+    state.counters["paint_ms"] = paint / double(keys.size());
+    std::sort(keys.begin(), keys.end());
+    state.counters["key_p95_ms"] = keys[std::min(keys.size() - 1, keys.size() * 95 / 100)];
     state.SetLabel(form->SBar->panelText(0).toStdString());
 }
 
@@ -266,10 +292,13 @@ void BM_Save(benchmark::State& state, const char* name)
     auto form = openWindow(path);
     waitUntilWhole(*form);
     const QString target = scratch->filePath(QStringLiteral("saved.txt"));
+    resetPeakMemory();
     for (auto _ : state)
         form->REdit->saveToFile(target);
+    state.counters["peak_mb"] = statusMb("VmHWM:");
     if (QFile(target).size() != QFile(path).size())
         state.SkipWithError("the saved file differs in size");
+    QFile::remove(target);
 }
 
 // The recovery copy of a modified document: the interface thread takes the text in slices
@@ -390,6 +419,9 @@ void BM_ReplaceAll(benchmark::State& state, const char* name)
 BENCHMARK_CAPTURE(BM_Load, 1mb, "text_1mb.txt")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_Load, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Load, 100mb, "text_100mb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 100mb_wrap_on, "text_100mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 // UTF-8: 100 MB of the same kind of text, and all of text_100mb.txt's text (about 160 MB). The
 // code page is decided as the parts come in.
 BENCHMARK_CAPTURE(BM_Load, 100mb_utf8, "text_100mb_utf8.txt")
@@ -470,6 +502,23 @@ BENCHMARK_CAPTURE(BM_Save, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_RecoveryCopy, 16mb, "text_16mb.txt")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The largest file: ten copies of the 100 MB one, made by `bench/make_files.py --large`; skipped
+// where it is missing.
+BENCHMARK_CAPTURE(BM_Load, 1gb, "text_1gb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 1gb_wrap_on, "text_1gb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_off, "text_1gb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_on, "text_1gb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK_CAPTURE(BM_Save, 1gb, "text_1gb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FindNone, 1gb, "text_1gb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -12,6 +12,9 @@ Files (in the folder given, default bench/files):
                                                ISO-8859-5 and Mac Cyrillic (100 MB each)
   text_100mb_utf16le.txt                       all of it in UTF-16 LE after its byte-order mark
                                                (200 MB)
+With --large, also:
+  text_1gb.txt                                 ten copies of text_100mb.txt (1 GB), for the
+                                               largest-file benchmarks; not made by default
 The same seed gives the same bytes on every machine.
 """
 import os
@@ -89,8 +92,18 @@ def write_single_line(path, size, seed, encoding, counted):
     write_pieces(path, size, lambda: next(gen) + " ", encoding, counted)
 
 
+def write_copies(path, source, copies):
+    with open(source, "rb") as part:
+        data = part.read()
+    with open(path, "wb") as out:
+        for _ in range(copies):
+            out.write(data)
+
+
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "files")
+    args = [a for a in sys.argv[1:] if a != "--large"]
+    large = len(args) != len(sys.argv) - 1
+    folder = args[0] if args else os.path.join(os.path.dirname(__file__), "files")
     os.makedirs(folder, exist_ok=True)
     mb = 1 << 20
     jobs = [  # name, writer, size, seed, encoding, the encoding whose bytes make up the size
@@ -114,6 +127,12 @@ def main():
             continue
         writer(path, size, seed, encoding, counted)
         print(path, os.path.getsize(path))
+    if large:
+        path = os.path.join(folder, "text_1gb.txt")
+        source = os.path.join(folder, "text_100mb.txt")
+        if not os.path.exists(path) or os.path.getsize(path) < 10 * os.path.getsize(source):
+            write_copies(path, source, 10)
+            print(path, os.path.getsize(path))
 
 
 if __name__ == "__main__":
