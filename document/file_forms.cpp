@@ -10,7 +10,6 @@
 #include "platform/rtf.h"
 #include "platform/safe_save.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
 #include <sys/stat.h>
@@ -101,11 +100,13 @@ TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing, 
 {
 }
 
-TextDecoder TextDecoder::deciding(QByteArrayView bytes, std::optional<TextPacking> packing)
+TextDecoder TextDecoder::deciding(QByteArrayView head,
+    const std::function<bool(CodePage)>& validUtf16, std::function<CodePage()> judge,
+    std::optional<TextPacking> packing)
 {
-    const std::optional<CodePage> marked = platform::markedCodePage(bytes);
+    const std::optional<CodePage> marked = platform::markedCodePage(head);
     if (marked && *marked != CodePage::Utf8WithBom) // UTF-16: valid or not, decided at once
-        return TextDecoder(platform::detectCodePage(bytes), packing);
+        return TextDecoder(validUtf16(*marked) ? *marked : CodePage::Windows1251, packing);
     const bool utf8Mark = marked.has_value();
     TextDecoder decoder(utf8Mark ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
     decoder.m_codePage = utf8Mark ? CodePage::Utf8WithBom : CodePage::Windows1251;
@@ -113,13 +114,26 @@ TextDecoder TextDecoder::deciding(QByteArrayView bytes, std::optional<TextPackin
     decoder.m_markLeft = utf8Mark ? 3 : 0;
     // What the file is when it turns out not to be UTF-8, as platform::detectCodePage says: a
     // file with the mark is Windows-1251, another is judged from its first bytes beyond ASCII.
-    decoder.m_fallback = utf8Mark ? CodePage::Windows1251 : platform::judgeSingleByte(bytes);
+    if (!utf8Mark)
+        decoder.m_judge = std::move(judge);
     return decoder;
+}
+
+TextDecoder TextDecoder::deciding(const QByteArray& bytes, std::optional<TextPacking> packing)
+{
+    return deciding(
+        bytes,
+        [bytes](CodePage marked) {
+            return platform::isValidUtf16(bytes.sliced(platform::markSize(marked)), marked);
+        },
+        [bytes] { return platform::judgeSingleByte(bytes); }, packing);
 }
 
 void TextDecoder::decideFallback()
 {
     m_guess = Guess::Decided;
+    if (m_judge)
+        m_fallback = std::exchange(m_judge, nullptr)();
     m_codePage = m_fallback;
     m_decoder = platform::PartDecoder(m_codePage);
 }
@@ -154,16 +168,15 @@ QString TextDecoder::decode(QByteArrayView part)
 
 DocumentFile readDocumentFile(const QString& path)
 {
-    QFile file;
     // Only a regular file is a document: a folder, a pipe or a device is refused, so that reading
-    // never waits for a writer or runs without end. The file is found by its native bytes.
-    if (!platform::openForReading(file, path))
-        throw platform::PlatformError(platform::cannotOpenFile(path));
+    // never waits for a writer or runs without end.
+    auto file = std::make_shared<PlainFile>(path);
     DocumentFile document;
-    document.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw platform::PlatformError(platform::cannotOpenFile(path));
-    file.close();
+    if (!isRichTextName(path) && file->size() >= kReadInPartsFrom) {
+        document.plain = std::move(file);
+        return document;
+    }
+    document.bytes = file->readAll();
     if (isRichTextName(path)) {
         // Only the text of a Rich Text document is kept; a file that does not read as one is
         // taken as plain text.

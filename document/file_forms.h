@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/line_chunks.h"
+#include "document/plain_file.h"
 #include "document/text_in.h"
 #include "platform/code_page.h"
 #include "platform/font_value.h"
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QStringView>
 #include <QTextBlock>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QTextDocument;
@@ -35,10 +38,15 @@ public:
     // without a pass over all of them before the first part shows. Its parts must end after a
     // line feed or at the file's end, never inside a UTF-8 sequence: each part is then valid
     // UTF-8 exactly when the whole file is, and the rule of platform::detectCodePage holds.
-    // bytes: the whole file, for its byte-order mark (a UTF-16 file is decided from all of it,
-    // in one pass) and for the single-byte page that it is in if it is not UTF-8 (judged from
-    // its first bytes beyond ASCII).
-    static TextDecoder deciding(QByteArrayView bytes, std::optional<TextPacking> packing);
+    // head: the file's first bytes, for its byte-order mark. validUtf16: whether a file marked
+    // UTF-16 is well-formed after its mark (decided at once, from all of it). judge: the
+    // single-byte page that the file is in if it is not UTF-8 (judged from its first bytes
+    // beyond ASCII), asked once that shows.
+    static TextDecoder deciding(QByteArrayView head,
+        const std::function<bool(CodePage)>& validUtf16, std::function<CodePage()> judge,
+        std::optional<TextPacking> packing);
+    // The same for a file whose bytes are all in memory.
+    static TextDecoder deciding(const QByteArray& bytes, std::optional<TextPacking> packing);
 
     QString decode(QByteArrayView part);
     // The code page of the text decoded so far; final once the file's last part is decoded.
@@ -62,6 +70,7 @@ private:
     Guess m_guess = Guess::Decided;
     qsizetype m_markLeft = 0; // bytes of the byte-order mark not yet seen in a part
     CodePage m_fallback = CodePage::Windows1251; // the code page of a file that is not UTF-8
+    std::function<CodePage()> m_judge; // when set, gives m_fallback
     bool m_readAgain = false;
 };
 
@@ -70,6 +79,8 @@ private:
 struct DocumentFile {
     std::optional<QString> richText; // line breaks already the document's
     QByteArray bytes; // plain text, still to decode
+    // A large plain-text file, left open to be read part by part (bytes stays empty).
+    std::shared_ptr<PlainFile> plain;
 };
 
 // Reads a regular file (a folder, a pipe or a device is refused); a name ending in "rtf" is read

@@ -2,6 +2,8 @@
 // Telling in advance that a file cannot fit, from its size and from its bytes.
 #include "document/memory_fit.h"
 
+#include "document/file_forms.h"
+#include "document/plain_file.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
@@ -86,16 +88,64 @@ namespace {
             + QStringLiteral(" МБ");
     }
 
-    // The memory a text of that many characters needs while it loads: the bytes stay until the
-    // loading ends; a character takes two bytes in the document and its blocks, fragments and
-    // growth about a quarter more (a 100 MB file peaks at 320 MB).
-    qint64 memoryNeeded(qint64 bytes, qint64 characters)
+    // The memory a text of that many characters needs while it loads, with `held` bytes of the
+    // file in memory beside it: a character takes two bytes in the document, and its blocks,
+    // fragments and the growth of its text about a quarter more.
+    qint64 memoryNeeded(qint64 held, qint64 characters)
     {
-        return bytes + 2 * characters + characters / 4;
+        return held + 2 * characters + characters / 4;
+    }
+
+    // The file's bytes in memory while it loads: all of a small one, about kReadInPartsFrom of
+    // a large plain-text one, read part by part.
+    qint64 heldBytes(const QString& path, qint64 size)
+    {
+        return size < kReadInPartsFrom || fileforms::isRichTextName(path) ? size : kReadInPartsFrom;
+    }
+
+    // What the bytes can make at least: read as Windows-1251 each byte is a character and CR LF
+    // one; read as UTF-8 a sequence is one (two beyond the 16-bit range). Either way the text is
+    // at least the fewer of the two.
+    struct TextCount {
+        qint64 size = 0;
+        qint64 breaks = 0;
+        qint64 continuing = 0;
+        qint64 fourBytes = 0;
+        bool afterCr = false;
+
+        void add(QByteArrayView bytes)
+        {
+            size += bytes.size();
+            for (const char c : bytes) {
+                const uchar byte = uchar(c);
+                if (byte < 0x80) {
+                    if (byte == '\n' && afterCr)
+                        ++breaks;
+                } else if (byte < 0xC0) {
+                    ++continuing;
+                } else if (byte >= 0xF0) {
+                    ++fourBytes;
+                }
+                afterCr = byte == '\r';
+            }
+        }
+        qint64 atLeast() const
+        {
+            return qMin(size - breaks, size - continuing + fourBytes - breaks);
+        }
+    };
+
+    // Whether the text of a file of that size might not fit, which only counting can tell: no
+    // file holds more characters than bytes, and where even that fits nothing needs counting
+    // (a pass over every byte is a fifth of a large file's load).
+    bool mightNotFit(qint64 held, qint64 size)
+    {
+        const qint64 available = memoryAvailable();
+        return size > kMostCharacters || (available >= 0 && memoryNeeded(held, size) > available);
     }
 
     // Refuses a text of that many characters, with the file's bytes beside it.
-    void check(const QString& path, qint64 bytes, qint64 characters)
+    void check(const QString& path, qint64 held, qint64 characters)
     {
         const QString name = platform::displayPath(path);
         if (characters > kMostCharacters)
@@ -105,7 +155,7 @@ namespace {
                     "не больше %3. Файл не открыт")
                     .arg(name, QLocale(QLocale::Russian).toString(characters),
                         QLocale(QLocale::Russian).toString(kMostCharacters)));
-        const qint64 needed = memoryNeeded(bytes, characters);
+        const qint64 needed = memoryNeeded(held, characters);
         const qint64 available = memoryAvailable();
         if (available >= 0 && needed > available)
             throw platform::PlatformError(QStringLiteral(
@@ -132,15 +182,15 @@ qint64 memoryAvailable()
     return least;
 }
 
-void checkFileSize(const QString& path, qint64 size) { check(path, size, size / 3); }
+void checkFileSize(const QString& path, qint64 size)
+{
+    check(path, heldBytes(path, size), size / 3);
+}
 
 void checkFileText(const QString& path, const QByteArray& bytes)
 {
     const qsizetype size = bytes.size();
-    // No file holds more characters than bytes: where even that fits, nothing needs counting (a
-    // pass over every byte is a fifth of a large file's load).
-    const qint64 available = memoryAvailable();
-    if (size <= kMostCharacters && (available < 0 || memoryNeeded(size, size) <= available))
+    if (!mightNotFit(size, size))
         return;
     // UTF-16 takes two bytes a character, or four for two.
     if (const std::optional<platform::CodePage> marked = platform::markedCodePage(bytes);
@@ -148,26 +198,28 @@ void checkFileText(const QString& path, const QByteArray& bytes)
         check(path, size, (size - platform::markSize(*marked)) / 2);
         return;
     }
-    // Read as Windows-1251 each byte is a character and CR LF one; read as UTF-8 a sequence is
-    // one (two beyond the 16-bit range). Either way the text is at least the fewer of the two.
-    qint64 breaks = 0;
-    qint64 continuing = 0;
-    qint64 fourBytes = 0;
-    const char* data = bytes.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        const uchar byte = uchar(data[i]);
-        if (byte < 0x80) {
-            if (byte == '\n' && i > 0 && data[i - 1] == '\r')
-                ++breaks;
-        } else if (byte < 0xC0) {
-            ++continuing;
-        } else if (byte >= 0xF0) {
-            ++fourBytes;
-        }
+    TextCount count;
+    count.add(bytes);
+    check(path, size, count.atLeast());
+}
+
+void checkFileText(const PlainFile& file)
+{
+    const qint64 held = heldBytes(file.path(), file.size());
+    if (!mightNotFit(held, file.size()))
+        return;
+    const QByteArray head = file.read(0, 4);
+    if (const std::optional<platform::CodePage> marked = platform::markedCodePage(head);
+        marked && *marked != platform::CodePage::Utf8WithBom) {
+        check(file.path(), held, (file.size() - platform::markSize(*marked)) / 2);
+        return;
     }
-    const qint64 asWindows1251 = size - breaks;
-    const qint64 asUtf8 = size - continuing + fourBytes - breaks;
-    check(path, size, qMin(asWindows1251, asUtf8));
+    TextCount count;
+    file.forEachPart(0, qint64(1) << 20, [&count](QByteArrayView part) {
+        count.add(part);
+        return true;
+    });
+    check(file.path(), held, count.atLeast());
 }
 
 QString outOfMemoryLoading(const QString& path)

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+class PlainFile;
+
 namespace memoryfit {
 
 // The most characters the document holds (its positions are int, the last is its own end).
@@ -23,6 +25,8 @@ void checkFileSize(const QString& path, qint64 size);
 // After reading, before decoding: the same from the characters the bytes make (each byte one,
 // CR LF one; in UTF-8 each sequence one, or two beyond the 16-bit range), the fewer of the two.
 void checkFileText(const QString& path, const QByteArray& bytes);
+// The same for a large file read part by part, whose bytes are never all in memory.
+void checkFileText(const PlainFile& file);
 
 // The error of a load that ran out of memory part of the way.
 QString outOfMemoryLoading(const QString& path);

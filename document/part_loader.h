@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QTextDocument;
 class QTimer;
@@ -39,15 +40,20 @@ public:
     };
     // reading: the code page a user chose to read the file in, in place of the decision (its
     // bytes are valid in it, see platform::readingIn).
-    FirstPart begin(
-        QByteArray bytes, const std::optional<platform::ChosenReading>& reading = std::nullopt);
+    // A large file is read part by part from `file` (bytes then stays empty), so that its bytes
+    // are never all in memory beside its text. Throws platform::PlatformError where the file
+    // cannot be read.
+    FirstPart begin(QByteArray bytes, std::shared_ptr<PlainFile> file = nullptr,
+        const std::optional<platform::ChosenReading>& reading = std::nullopt);
     // Takes in the rest in idle time, once the first part is in the document. Anything the user
     // does meanwhile (a key, a click, a menu, closing the window) completes the loading first.
     void run();
-    bool isLoading() const { return !m_pending.isEmpty(); }
-    // Appends all the rest now, under a busy cursor. False when memory ran out on the way: the
-    // loading has stopped, the document holds part of the text.
+    bool isLoading() const { return m_size > 0; }
+    // Appends all the rest now, under a busy cursor. False when memory ran out or the file could
+    // not be read on the way: the loading has stopped, the document holds part of the text.
     bool finish();
+    // Why the last loading failed: the file's read error, or empty when memory ran out.
+    const QString& readError() const { return m_readError; }
     // Drops the rest (another text replaces the document's).
     void stop();
 
@@ -64,8 +70,9 @@ Q_SIGNALS:
     void chunkedLine();
     void progress(int percent); // 0 to 99, then 100 with finished() when whole
     void finished();
-    // Memory ran out while a part went in, in idle time or as something the user did completed
-    // the loading: the loading has stopped, the document holds part of the text.
+    // Memory ran out or the file could not be read while a part went in, in idle time or as
+    // something the user did completed the loading: the loading has stopped, the document holds
+    // part of the text.
     void failed();
 
 protected:
@@ -74,19 +81,29 @@ protected:
 private:
     // Where the next part ends: after a line feed, before a very long line, or inside one.
     // partBytes: the part's size, at most linechunks::kChunkedFromBytes.
-    qsizetype nextPartEnd(qsizetype partBytes);
-    void appendPart(qsizetype end);
+    qint64 nextPartEnd(qint64 partBytes);
+    // The window holds the file's bytes from the next part on up to `to` (or the file's end).
+    void fillWindow(qint64 to);
+    void appendPart(qint64 end);
+    // The file's text up to `end` once more, in the code page decided at last.
+    QString decodeAgain(qint64 end);
+    // Runs `load`; false when memory ran out or the file could not be read (m_readError).
+    template <typename Load> bool guarded(Load&& load);
     void loadNextPart();
     void endLoading();
-    void fail();
 
     QTextDocument* m_document;
     std::function<bool()> m_windowShown;
     fileforms::TextDecoder m_decoder;
-    QByteArray m_pending; // the bytes of a file still loading
-    qsizetype m_pendingOffset = 0; // how many of them the document holds
-    qsizetype m_partBytes = 0; // the size of a part
-    qsizetype m_longLineEnd = 0; // the end of a very long line coming in, past its line feed
+    std::shared_ptr<PlainFile> m_file; // read part by part; none when m_window holds it all
+    QByteArray m_window; // the file's bytes from m_windowStart on
+    qint64 m_windowStart = 0;
+    qint64 m_size = 0; // the size of a file still loading, 0 when none is
+    qint64 m_offset = 0; // how many of its bytes the document holds
+    qint64 m_partBytes = 0; // the size of a part
+    // The end of a very long line coming in, past its line feed (kUnknownEnd: beyond the window).
+    qint64 m_longLineEnd = 0;
+    QString m_readError;
     LineFeeds m_lineFeeds; // where the parts can end
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock; // since the loading began

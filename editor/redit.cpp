@@ -176,7 +176,11 @@ void REdit::loseText()
     Q_EMIT textLost();
 }
 
-QString REdit::loadFailure() const { return memoryfit::outOfMemoryLoading(m_loadingPath); }
+QString REdit::loadFailure() const
+{
+    return m_loader->readError().isEmpty() ? memoryfit::outOfMemoryLoading(m_loadingPath)
+                                           : m_loader->readError();
+}
 
 void REdit::loadFromFile(const QString& path, std::optional<platform::CodePage> readIn)
 {
@@ -188,7 +192,12 @@ void REdit::loadFromFile(const QString& path, std::optional<platform::CodePage> 
     fileforms::DocumentFile file;
     try {
         file = fileforms::readDocumentFile(path);
-        if (!file.richText)
+        // A file read again in a code page of the user's choice is checked whole in it first.
+        if (file.plain && readIn)
+            file.bytes = std::exchange(file.plain, nullptr)->readAll();
+        if (file.plain)
+            memoryfit::checkFileText(*file.plain);
+        else if (!file.richText)
             memoryfit::checkFileText(path, file.bytes);
     } catch (const std::bad_alloc&) {
         throw platform::PlatformError(memoryfit::outOfMemoryLoading(path));
@@ -208,12 +217,16 @@ void REdit::loadFromFile(const QString& path, std::optional<platform::CodePage> 
             setTextQuietly(*file.richText);
             return;
         }
-        const PartLoader::FirstPart first = m_loader->begin(std::move(file.bytes), reading);
+        const PartLoader::FirstPart first
+            = m_loader->begin(std::move(file.bytes), std::move(file.plain), reading);
         setTextQuietly(first.text, first.packed);
         m_codePage = first.codePage;
     } catch (const std::bad_alloc&) {
         loseText();
         throw platform::PlatformError(loadFailure());
+    } catch (const platform::PlatformError&) {
+        loseText(); // the file could not be read after all
+        throw;
     }
     m_loader->run();
 }

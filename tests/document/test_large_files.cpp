@@ -3,7 +3,9 @@
 // nothing the user or the program does can see or store a text cut short.
 #include "document/part_loader.h"
 #include "editor/redit.h"
+#include "platform/code_page.h"
 #include "platform/cp1251.h"
+#include "platform/errors.h"
 #include "platform/status_bar.h"
 #include "testkit/testkit.h"
 #include "window/main_window.h"
@@ -267,6 +269,79 @@ private Q_SLOTS:
                            .arg(edit.cursorRect().top())
                            .arg(rowBefore)));
         QCOMPARE(edit.verticalScrollBar()->value(), scrollBefore);
+    }
+
+    // A file of 8 MB and more is read part by part as it loads, never whole: the text is the
+    // file's whatever falls at the edge of a read (a CR LF pair, a UTF-8 sequence, a UTF-16
+    // pair, a line longer than a read), its code page is decided from the bytes read, and saving
+    // gives its bytes back.
+    void readPartByPart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<platform::CodePage>("codePage");
+        QTest::addColumn<bool>("roundTrip");
+        using platform::CodePage;
+        const auto encode = [](const QString& text, CodePage codePage) {
+            return platform::encodeText(text, codePage, nullptr);
+        };
+        QString lines;
+        for (int i = 0; lines.size() < 9'000'000; ++i)
+            lines += u"Строка %1 съешь же ещё этих мягких булок 😀 "_qs.arg(i)
+                + QString(i % 97, QChar(u'а' + i % 32)) + u"\r\n"_qs;
+        const QString plainLines = QString(lines).remove(u"😀 "_qs);
+        QByteArray longLines = encode(plainLines.first(3'000'000), CodePage::Windows1251);
+        longLines += QByteArray("\xF1\xEB\xEE\xE2\xEE word ").repeated(500'000) + "\r\n";
+        longLines += encode(plainLines.first(1'000'000), CodePage::Windows1251);
+        longLines += QByteArray("\xF1\xEB\xEE\xE2\xEE word ").repeated(300'000);
+        QTest::newRow("Windows-1251 with lines longer than a read")
+            << longLines << CodePage::Windows1251 << true;
+        QTest::newRow("UTF-8 that is not at its end")
+            << encode(lines, CodePage::Utf8) + "\xFF" << CodePage::Windows1251 << true;
+        QTest::newRow("KOI8-R after 2 MB of ASCII")
+            << QByteArray("ASCII only\r\n").repeated(200'000) + encode(plainLines, CodePage::Koi8R)
+            << CodePage::Koi8R << true;
+        const QByteArray utf16 = encode(lines, CodePage::Utf16Le);
+        QTest::newRow("UTF-16 LE") << utf16 << CodePage::Utf16Le << true;
+        QTest::newRow("UTF-16 LE with a lone surrogate at its end")
+            << utf16 + QByteArray("\x3D\xD8", 2) << CodePage::Windows1251 << false;
+    }
+    void readPartByPart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(platform::CodePage, codePage);
+        QFETCH(bool, roundTrip);
+        Fixture f;
+        const QString path = f.write(QStringLiteral("parts.txt"), bytes);
+        REdit edit;
+        edit.loadFromFile(path);
+        QVERIFY(edit.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!edit.isLoading(), 60'000);
+        QCOMPARE(platform::codePageName(edit.codePage()), platform::codePageName(codePage));
+        if (!roundTrip)
+            return;
+        const QString copy = f.path(QStringLiteral("copy.txt"));
+        edit.saveToFile(copy);
+        const QByteArray saved = testkit::readBytes(copy);
+        QCOMPARE(saved.size(), bytes.size());
+        QVERIFY(saved == bytes);
+    }
+
+    void fileCutShortWhileLoading()
+    {
+        // A file that loses bytes while it loads ends the loading with the reason; the text
+        // taken in so far is not kept, so that no save can write it over the file.
+        Fixture f;
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 30'000'000; ++i)
+            bytes += "\xF1\xF2\xF0\xEE\xEA\xE0 " + QByteArray::number(i) + " line of text\r\n";
+        const QString path = f.write(QStringLiteral("shrinking.txt"), bytes);
+        TForm1& form = f.start({ path });
+        QVERIFY(form.REdit->isLoading());
+        QVERIFY(QFile::resize(path, 9'000'000));
+        QTRY_VERIFY_WITH_TIMEOUT(!form.REdit->isLoading(), 60'000);
+        QCOMPARE(f.dialogs.errors(), QStringList { platform::cannotOpenFile(path) });
+        QCOMPARE(f.text(), QString());
+        QCOMPARE(FName, QStringLiteral("NoName"));
     }
 
     void fileTooLargeIsRefusedBeforeReading()
