@@ -3,8 +3,12 @@
 #include "document/text_in.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+// Below CR, or one of the two separators: the only characters that can be a line break.
+bool mayBreak(char16_t c) { return c <= u'\r' || (c & 0xFFFE) == 0x2028; }
+
 bool isLineBreak(char16_t c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
@@ -26,6 +30,15 @@ QString textIn(QString text, std::optional<TextPacking> packing)
     const char16_t* blockStart = begin;
     int linesInBlock = 0;
     while (in < end) {
+        // A run without a line break moves as it is.
+        const char16_t* run = in;
+        while (in < end && !mayBreak(*in))
+            ++in;
+        if (out != run)
+            std::memmove(out, run, size_t(in - run) * sizeof(char16_t));
+        out += in - run;
+        if (in == end)
+            break;
         const char16_t c = *in++;
         if (!isLineBreak(c)) {
             *out++ = c;

@@ -180,12 +180,16 @@ namespace {
 
     QString decodeSingleByte(QByteArrayView bytes, const std::array<char16_t, 128>& high)
     {
+        // The character of every byte: one load a byte, no branch on text that mixes the halves.
+        std::array<char16_t, 256> all;
+        for (int b = 0; b < 0x80; ++b) {
+            all[b] = char16_t(b);
+            all[0x80 + b] = high[b];
+        }
         QString text(bytes.size(), Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        for (const char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
-            *out++ = b < 0x80 ? char16_t(b) : high[b - 0x80];
-        }
+        for (const char c : bytes)
+            *out++ = all[static_cast<unsigned char>(c)];
         return text;
     }
 

@@ -28,6 +28,16 @@ namespace {
         0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, //
     };
 
+    // The character of every byte: one load a byte, no branch on text that mixes the halves.
+    constexpr std::array<char16_t, 256> kAll = [] {
+        std::array<char16_t, 256> all {};
+        for (int b = 0; b < 0x80; ++b)
+            all[b] = char16_t(b);
+        for (int b = 0; b < 0x80; ++b)
+            all[0x80 + b] = kHigh[b];
+        return all;
+    }();
+
     // Reverse lookup for the characters below U+2200 (all of the table's fit there).
     struct Reverse {
         std::array<qint16, 0x2200> byteOf {};
@@ -53,10 +63,8 @@ QString decodeCp1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *out++ = b < 0x80 ? char16_t(b) : kHigh[b - 0x80];
-    }
+    for (const char c : bytes)
+        *out++ = kAll[static_cast<unsigned char>(c)];
     return text;
 }
 
