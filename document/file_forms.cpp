@@ -41,38 +41,93 @@ namespace {
             + advice;
     }
 
-    // The plain-text file's bytes of the document with CR LF line breaks, encoded block by block
-    // straight into the bytes; throws where the code page cannot hold a character.
-    QByteArray encodeDocument(const QTextDocument& document, CodePage codePage, const QString& path)
+    // The plain-text file's bytes of the document with CR LF line breaks, made piece by piece as
+    // the save routine writes them, so that they are never all in memory beside the text: each
+    // piece is the next blocks' runs encoded into one buffer. Throws where the code page cannot
+    // hold a character, which gives the save up with the old file as it was.
+    class DocumentPieces
     {
-        QByteArray bytes;
-        // Room for the most the text can take (a break two bytes in a single-byte page, a
-        // character three in UTF-8, a break four in UTF-16): growing would copy the bytes, and
-        // room never written takes no memory.
-        const qsizetype most = codePage == CodePage::Utf8 || codePage == CodePage::Utf8WithBom ? 3
-            : codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be                   ? 4
-                                                                                               : 2;
-        bytes.reserve(document.characterCount() * most + 3);
-        // The byte-order mark once, first; the runs without it.
-        bytes.append(platform::encodeText(QStringView(), codePage, nullptr));
-        const QByteArray lineBreakBytes = platform::encodeText(u"\r\n", codePage, nullptr, false);
-        qsizetype line = 1;
-        const auto text = [&](QStringView run) {
-            qsizetype bad = -1;
-            const QByteArray encoded = platform::encodeText(run, codePage, &bad, false);
-            if (bad >= 0)
-                throw platform::PlatformError(unencodableMessage(run, bad, line, path, codePage));
-            bytes.append(encoded);
-        };
-        const auto lineBreak = [&] {
-            bytes.append(lineBreakBytes);
-            ++line;
-        };
-        const linechunks::SoftBreaks softBreaks(document);
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-            exportBlock(softBreaks, block, text, lineBreak);
-        return bytes;
-    }
+    public:
+        DocumentPieces(const QTextDocument& document, CodePage codePage, const QString& path)
+            : m_codePage(codePage)
+            , m_path(path)
+            , m_softBreaks(document)
+            , m_block(document.begin())
+            , m_lineBreak(platform::encodeText(u"\r\n", codePage, nullptr, false))
+        {
+            m_piece = platform::encodeText(QStringView(), codePage, nullptr); // the mark, once
+            m_size = m_piece.size() + measure(document);
+        }
+
+        qint64 size() const { return m_size; }
+        // The save was given up at a character the code page cannot hold.
+        bool unencodable() const { return m_unencodable; }
+
+        QByteArrayView next()
+        {
+            if (m_started)
+                m_piece.clear();
+            m_started = true;
+            const auto text = [this](QStringView run) {
+                qsizetype bad = -1;
+                const QByteArray encoded = platform::encodeText(run, m_codePage, &bad, false);
+                if (bad >= 0) {
+                    m_unencodable = true;
+                    throw platform::PlatformError(
+                        unencodableMessage(run, bad, m_line, m_path, m_codePage));
+                }
+                m_piece.append(encoded);
+            };
+            const auto lineBreak = [this] {
+                m_piece.append(m_lineBreak);
+                ++m_line;
+            };
+            while (m_block.isValid() && m_piece.size() < kPieceBytes) {
+                exportBlock(m_softBreaks, m_block, text, lineBreak);
+                m_block = m_block.next();
+            }
+            return m_piece;
+        }
+
+    private:
+        static constexpr qsizetype kPieceBytes = qsizetype(4) << 20;
+
+        // The bytes the text takes in the code page (a character the page cannot hold ends the
+        // save when it is reached, so it is counted as anything).
+        qint64 measure(const QTextDocument& document) const
+        {
+            const bool utf8 = m_codePage == CodePage::Utf8 || m_codePage == CodePage::Utf8WithBom;
+            const qint64 unit
+                = m_codePage == CodePage::Utf16Le || m_codePage == CodePage::Utf16Be ? 2 : 1;
+            qint64 size = 0;
+            const auto text = [&](QStringView run) {
+                if (!utf8) {
+                    size += unit * run.size();
+                    return;
+                }
+                for (const QChar c : run) {
+                    const char16_t u = c.unicode();
+                    // A surrogate pair takes four bytes, two for each of its halves.
+                    size += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
+                }
+            };
+            const auto lineBreak = [&] { size += m_lineBreak.size(); };
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                exportBlock(m_softBreaks, block, text, lineBreak);
+            return size;
+        }
+
+        CodePage m_codePage;
+        const QString& m_path;
+        linechunks::SoftBreaks m_softBreaks;
+        QTextBlock m_block;
+        QByteArray m_lineBreak;
+        QByteArray m_piece;
+        bool m_started = false;
+        bool m_unencodable = false;
+        qint64 m_size = 0;
+        qsizetype m_line = 1;
+    };
 
 } // namespace
 
@@ -206,9 +261,9 @@ void writeDocumentFile(const QString& path, const QTextDocument& document,
     const platform::FontValue& font, CodePage codePage)
 {
     // Rich Text holds any character, beyond the code page too.
-    const QByteArray bytes = isRichTextName(path)
-        ? platform::writeRtf(wholeText(document, u"\n"), font)
-        : encodeDocument(document, codePage, path);
+    const bool rich = isRichTextName(path);
+    const QByteArray bytes
+        = rich ? platform::writeRtf(wholeText(document, u"\n"), font) : QByteArray();
     // A file without any write permission is read-only, also for a user whom the system would
     // let write it (root), as a read-only file is for everyone on Windows.
     const QByteArray native = platform::nativePath(path);
@@ -217,9 +272,17 @@ void writeDocumentFile(const QString& path, const QTextDocument& document,
         && (S_ISDIR(status.st_mode) || ::access(native.constData(), W_OK) != 0
             || !(status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))))
         throw platform::PlatformError(platform::cannotCreateFile(path));
+    std::optional<DocumentPieces> pieces;
     try {
-        platform::saveFileBytes(path, bytes);
+        if (rich) {
+            platform::saveFileBytes(path, bytes);
+        } else {
+            pieces.emplace(document, codePage, path);
+            platform::saveFileStream(path, pieces->size(), [&pieces] { return pieces->next(); });
+        }
     } catch (const platform::PlatformError& error) {
+        if (pieces && pieces->unencodable())
+            throw; // its own message: which character, and what to do
         throw platform::PlatformError(
             platform::cannotCreateFile(path) + QLatin1Char('\n') + error.message());
     }

@@ -333,18 +333,28 @@ private Q_SLOTS:
     }
 
     // A character that the chosen code page cannot hold is refused at the save, named with its
-    // line, and the file stays as it was.
+    // line, and the file stays as it was: also when megabytes before it were written already.
+    void characterTheChosenCodePageCannotHold_data()
+    {
+        QTest::addColumn<int>("linesBefore");
+        QTest::newRow("in the first lines") << 1;
+        QTest::newRow("after 6 MB") << 200'000;
+    }
     void characterTheChosenCodePageCannotHold()
     {
+        QFETCH(int, linesBefore);
         Fixture f;
-        const QByteArray bytes = encoded("UTF-8", u"Цена\n5 €"_qs);
+        const QByteArray bytes = encoded(
+            "UTF-8", u"Цена со скидкой, без налога\n"_qs.repeated(linesBefore) + u"5 €"_qs);
         const QString path = f.write(QStringLiteral("a.txt"), bytes);
         TForm1& form = f.start({ path });
+        QTRY_VERIFY_WITH_TIMEOUT(!form.REdit->isLoading(), 60'000);
         choose(form, "SaveInCodePage", CodePage::Koi8R);
         f.key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(f.dialogs.errors(),
-            QStringList { u"Символ «€» (U+20AC) в строке 2 нельзя сохранить в кодировке KOI8-R. "
-                          "Файл %1 не записан; сохраните текст как RTF-файл."_qs.arg(path) });
+            QStringList { u"Символ «€» (U+20AC) в строке %1 нельзя сохранить в кодировке KOI8-R. "
+                          "Файл %2 не записан; сохраните текст как RTF-файл."_qs.arg(
+                              QString::number(linesBefore + 1), path) });
         QCOMPARE(testkit::readBytes(path), bytes);
         QCOMPARE(f.panel(kModifiedPanel), QStringLiteral("Изменен"));
     }
