@@ -48,7 +48,10 @@ namespace {
     class DocumentPieces
     {
     public:
-        DocumentPieces(const QTextDocument& document, CodePage codePage, const QString& path)
+        // textLength: the text's characters with CR LF line breaks, where known (-1 where not):
+        // in a single-byte page and UTF-16 the file's size follows without a pass over the text.
+        DocumentPieces(const QTextDocument& document, CodePage codePage, const QString& path,
+            qint64 textLength)
             : m_codePage(codePage)
             , m_path(path)
             , m_softBreaks(document)
@@ -56,7 +59,10 @@ namespace {
             , m_lineBreak(platform::encodeText(u"\r\n", codePage, nullptr, false))
         {
             m_piece = platform::encodeText(QStringView(), codePage, nullptr); // the mark, once
-            m_size = m_piece.size() + measure(document);
+            const bool utf16 = codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be;
+            const bool utf8 = codePage == CodePage::Utf8 || codePage == CodePage::Utf8WithBom;
+            m_size = m_piece.size()
+                + (textLength >= 0 && !utf8 ? textLength * (utf16 ? 2 : 1) : measure(document));
         }
 
         qint64 size() const { return m_size; }
@@ -258,7 +264,7 @@ QString wholeText(const QTextDocument& document, QStringView lineBreak)
 }
 
 void writeDocumentFile(const QString& path, const QTextDocument& document,
-    const platform::FontValue& font, CodePage codePage)
+    const platform::FontValue& font, CodePage codePage, qint64 textLength)
 {
     // Rich Text holds any character, beyond the code page too.
     const bool rich = isRichTextName(path);
@@ -277,7 +283,7 @@ void writeDocumentFile(const QString& path, const QTextDocument& document,
         if (rich) {
             platform::saveFileBytes(path, bytes);
         } else {
-            pieces.emplace(document, codePage, path);
+            pieces.emplace(document, codePage, path, textLength);
             platform::saveFileStream(path, pieces->size(), [&pieces] { return pieces->next(); });
         }
     } catch (const platform::PlatformError& error) {

@@ -121,7 +121,10 @@ QString wholeText(const QTextDocument& document, QStringView lineBreak = u"\r\n"
 // Writes the document's text to the file atomically: Rich Text for names ending in "rtf", else
 // the code page with CR LF line breaks, none added at the end. Throws platform::PlatformError
 // (naming a character the code page cannot hold, and its line) and leaves the old file as it was.
+// textLength: the text's characters with CR LF line breaks where the caller knows it (spares a
+// pass over the text), else -1.
 void writeDocumentFile(const QString& path, const QTextDocument& document,
-    const platform::FontValue& font, CodePage codePage = CodePage::Windows1251);
+    const platform::FontValue& font, CodePage codePage = CodePage::Windows1251,
+    qint64 textLength = -1);
 
 } // namespace fileforms

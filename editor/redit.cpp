@@ -240,7 +240,7 @@ QString REdit::wholeText(QStringView lineBreak) const
 void REdit::saveToFile(const QString& path) const
 {
     finishLoading();
-    fileforms::writeDocumentFile(path, *document(), m_font, m_codePage);
+    fileforms::writeDocumentFile(path, *document(), m_font, m_codePage, textLength());
 }
 
 qint64 REdit::textLength() const
