@@ -102,6 +102,9 @@ namespace {
                 return EIO;
             if (const int error = writeAll(fd, piece.data(), piece.size(), offset))
                 return error;
+            // The disk starts on the piece while the next is made; the sync at the end still
+            // waits for all of it (and reports what failed).
+            ::sync_file_range(fd, offset, off_t(piece.size()), SYNC_FILE_RANGE_WRITE);
             offset += off_t(piece.size());
         }
         return offset == size ? 0 : EIO;
