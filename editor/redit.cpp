@@ -559,7 +559,7 @@ void REdit::stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool fo
 
 bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
 {
-    // A block of a packed text holds up to 64 lines, and the widget lays out and repaints a
+    // A block of a packed text holds many lines, and the widget lays out and repaints a
     // changed block whole: on every key that would be all of them. The first key that edits
     // such a block makes it one block per line. That is an editing action the key's own joins,
     // so that one undo takes back both and the text is the same either way.
@@ -597,7 +597,7 @@ bool REdit::unpackCaretBlock(QTextCursor& action, bool forward)
     restored.setPosition(anchor);
     restored.setPosition(position, QTextCursor::KeepAnchor);
     setTextCursor(restored);
-    keepTopRow(top);
+    keepTopRow(top, base);
     return true;
 }
 
@@ -611,7 +611,7 @@ int REdit::topRowStart() const
     return block.position() + layout->lineAt(row).textStart();
 }
 
-void REdit::keepTopRow(int position)
+void REdit::keepTopRow(int position, int unpacked)
 {
     // The scroll bar counts rows: the top block's first row plus the row within it. A block
     // that was one becomes several, and the widget kept the top block's number and row, which
@@ -619,10 +619,18 @@ void REdit::keepTopRow(int position)
     const QTextBlock block = document()->findBlock(position);
     if (!block.isValid())
         return;
-    document()->documentLayout()->blockBoundingRect(block); // lays the block out
-    const QTextLayout* layout = block.layout();
-    const int row = layout->lineCount() > 0
-        ? layout->lineForTextPosition(position - block.position()).lineNumber()
+    // With word wrap on, the new blocks above the top count one row each until laid out: laid
+    // out, they count the rows they had in the block they were, and the scroll bar stays.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    if (wordWrap()) {
+        for (QTextBlock above = document()->findBlock(unpacked); above.isValid() && above != block;
+             above = above.next())
+            layout->blockBoundingRect(above);
+    }
+    layout->blockBoundingRect(block); // lays the block out
+    const QTextLayout* rows = block.layout();
+    const int row = rows->lineCount() > 0
+        ? rows->lineForTextPosition(position - block.position()).lineNumber()
         : 0;
     verticalScrollBar()->setValue(block.firstLineNumber() + qMax(0, row));
 }

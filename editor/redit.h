@@ -153,9 +153,9 @@ private:
     // forward.
     bool unpackCaretBlock(QTextCursor& action, bool forward);
     // Where the view's top row starts in the text; and scrolling so that the row holding a
-    // text position is the top row.
+    // text position is the top row, after the blocks from `unpacked` on were made from one.
     int topRowStart() const;
-    void keepTopRow(int position);
+    void keepTopRow(int position, int unpacked);
     // Before Backspace or Delete: the caret put beyond the soft breaks next to it.
     void stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward);
     void applyColors();
