@@ -116,19 +116,23 @@ namespace {
         void add(QByteArrayView bytes)
         {
             size += bytes.size();
-            for (const char c : bytes) {
-                const uchar byte = uchar(c);
-                if (byte < 0x80) {
-                    if (byte == '\n' && afterCr)
-                        ++breaks;
-                } else if (byte < 0xC0) {
-                    ++continuing;
-                } else if (byte >= 0xF0) {
-                    ++fourBytes;
-                }
-                afterCr = byte == '\r';
+            if (bytes.isEmpty())
+                return;
+            // Sums without a branch a byte: the compiler does several bytes at a time.
+            const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+            breaks += afterCr && data[0] == '\n';
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                continuing += (data[i] & 0xC0) == 0x80;
+                fourBytes += data[i] >= 0xF0;
             }
+            for (qsizetype i = 1; i < bytes.size(); ++i)
+                breaks += data[i] == '\n' && data[i - 1] == '\r';
+            afterCr = data[bytes.size() - 1] == '\r';
         }
+        // What the bytes so far make at least, whatever follows: a byte still to come adds a
+        // character to either reading and takes at most one off (a line feed after CR, or a
+        // byte that continues a sequence).
+        qint64 provenSoFar() const { return size - breaks - continuing; }
         qint64 atLeast() const
         {
             return qMin(size - breaks, size - continuing + fourBytes - breaks);
@@ -215,11 +219,12 @@ void checkFileText(const PlainFile& file)
         return;
     }
     TextCount count;
-    file.forEachPart(0, qint64(1) << 20, [&count](QByteArrayView part) {
+    // Counting stops once the bytes so far prove the text too long for the document.
+    file.forEachPart(0, qint64(1) << 20, [&](QByteArrayView part) {
         count.add(part);
-        return true;
+        return count.provenSoFar() <= kMostCharacters;
     });
-    check(file.path(), held, count.atLeast());
+    check(file.path(), held, count.size < file.size() ? count.provenSoFar() : count.atLeast());
 }
 
 QString outOfMemoryLoading(const QString& path)
