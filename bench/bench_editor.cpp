@@ -515,8 +515,15 @@ BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_off, "text_1gb.txt", false)
 BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_on, "text_1gb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
+BENCHMARK_CAPTURE(BM_Count, 1gb_wrap_off, "text_1gb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Save, 1gb, "text_1gb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_FindNone, 1gb, "text_1gb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// Three gigabytes of UTF-8 (`make_files.py --large`): fewer characters than a document holds.
+BENCHMARK_CAPTURE(BM_Load, 3gb_utf8, "text_3gb_utf8.txt")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

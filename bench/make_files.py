@@ -15,6 +15,9 @@ Files (in the folder given, default bench/files):
 With --large, also:
   text_1gb.txt                                 ten copies of text_100mb.txt (1 GB), for the
                                                largest-file benchmarks; not made by default
+  text_3gb_utf8.txt                            nineteen copies of text_100mb_as_utf8.txt
+                                               (3 GB, 1.97 billion characters: a document
+                                               holds at most 2.1 billion)
 The same seed gives the same bytes on every machine.
 """
 import os
@@ -132,6 +135,11 @@ def main():
         source = os.path.join(folder, "text_100mb.txt")
         if not os.path.exists(path) or os.path.getsize(path) < 10 * os.path.getsize(source):
             write_copies(path, source, 10)
+            print(path, os.path.getsize(path))
+        path = os.path.join(folder, "text_3gb_utf8.txt")
+        source = os.path.join(folder, "text_100mb_as_utf8.txt")
+        if not os.path.exists(path) or os.path.getsize(path) < 19 * os.path.getsize(source):
+            write_copies(path, source, 19)
             print(path, os.path.getsize(path))
 
 

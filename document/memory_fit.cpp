@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QLocale>
+#include <bit>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace memoryfit {
@@ -118,15 +120,31 @@ namespace {
             size += bytes.size();
             if (bytes.isEmpty())
                 return;
-            // Sums without a branch a byte: the compiler does several bytes at a time.
+            // Eight bytes at a time, each kind of byte a mask of the bytes' top bits.
             const auto* data = reinterpret_cast<const uchar*>(bytes.data());
             breaks += afterCr && data[0] == '\n';
-            for (qsizetype i = 0; i < bytes.size(); ++i) {
+            constexpr quint64 kTop = 0x8080808080808080;
+            constexpr quint64 kLow = 0x7F7F7F7F7F7F7F7F;
+            const auto equal = [](quint64 word, quint64 repeated) {
+                const quint64 x = word ^ repeated; // a zero byte where word has that byte
+                return ~(((x & kLow) + kLow) | x | kLow);
+            };
+            qsizetype i = 0;
+            for (; i + 8 <= bytes.size(); i += 8) {
+                quint64 word;
+                std::memcpy(&word, data + i, 8);
+                continuing += std::popcount(word & ~(word << 1) & kTop); // 10xxxxxx
+                fourBytes += std::popcount(word & (word << 1) & (word << 2) & (word << 3) & kTop);
+                // A line feed whose byte before, in this word or the last, is a carriage return.
+                const quint64 crs = equal(word, 0x0D0D0D0D0D0D0D0D);
+                const quint64 crBefore = (crs << 8) | ((i > 0 && data[i - 1] == '\r') ? 0x80 : 0);
+                breaks += std::popcount(equal(word, 0x0A0A0A0A0A0A0A0A) & crBefore);
+            }
+            for (; i < bytes.size(); ++i) {
                 continuing += (data[i] & 0xC0) == 0x80;
                 fourBytes += data[i] >= 0xF0;
+                breaks += i > 0 && data[i] == '\n' && data[i - 1] == '\r';
             }
-            for (qsizetype i = 1; i < bytes.size(); ++i)
-                breaks += data[i] == '\n' && data[i - 1] == '\r';
             afterCr = data[bytes.size() - 1] == '\r';
         }
         // What the bytes so far make at least, whatever follows: a byte still to come adds a
@@ -225,6 +243,13 @@ void checkFileText(const PlainFile& file)
         return count.provenSoFar() <= kMostCharacters;
     });
     check(file.path(), held, count.size < file.size() ? count.provenSoFar() : count.atLeast());
+}
+
+qint64 leastCharacters(QByteArrayView bytes)
+{
+    TextCount count;
+    count.add(bytes);
+    return count.atLeast();
 }
 
 QString outOfMemoryLoading(const QString& path)

@@ -28,6 +28,10 @@ void checkFileText(const QString& path, const QByteArray& bytes);
 // The same for a large file read part by part, whose bytes are never all in memory.
 void checkFileText(const PlainFile& file);
 
+// The fewest characters the bytes make, read as Windows-1251 (each byte one, CR LF one) or as
+// UTF-8 (each sequence one, two beyond the 16-bit range), the fewer of the two.
+qint64 leastCharacters(QByteArrayView bytes);
+
 // The error of a load that ran out of memory part of the way.
 QString outOfMemoryLoading(const QString& path);
 
