@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <bit>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -129,16 +128,30 @@ namespace {
                 const quint64 x = word ^ repeated; // a zero byte where word has that byte
                 return ~(((x & kLow) + kLow) | x | kLow);
             };
+            // Each byte lane counts up to 255 words, then the lanes are added up.
+            const auto lanes = [](quint64 counts) {
+                const quint64 pairs
+                    = (counts & 0x00FF00FF00FF00FF) + ((counts >> 8) & 0x00FF00FF00FF00FF);
+                return qint64((pairs * 0x0001000100010001) >> 48);
+            };
             qsizetype i = 0;
-            for (; i + 8 <= bytes.size(); i += 8) {
-                quint64 word;
-                std::memcpy(&word, data + i, 8);
-                continuing += std::popcount(word & ~(word << 1) & kTop); // 10xxxxxx
-                fourBytes += std::popcount(word & (word << 1) & (word << 2) & (word << 3) & kTop);
-                // A line feed whose byte before, in this word or the last, is a carriage return.
-                const quint64 crs = equal(word, 0x0D0D0D0D0D0D0D0D);
-                const quint64 crBefore = (crs << 8) | ((i > 0 && data[i - 1] == '\r') ? 0x80 : 0);
-                breaks += std::popcount(equal(word, 0x0A0A0A0A0A0A0A0A) & crBefore);
+            while (i + 8 <= bytes.size()) {
+                quint64 continuingLanes = 0, fourLanes = 0, breakLanes = 0;
+                for (int words = 0; words < 255 && i + 8 <= bytes.size(); ++words, i += 8) {
+                    quint64 word;
+                    std::memcpy(&word, data + i, 8);
+                    continuingLanes += (word & ~(word << 1) & kTop) >> 7; // 10xxxxxx
+                    fourLanes += (word & (word << 1) & (word << 2) & (word << 3) & kTop) >> 7;
+                    // A line feed whose byte before, in this word or the last, is a carriage
+                    // return.
+                    const quint64 crs = equal(word, 0x0D0D0D0D0D0D0D0D);
+                    const quint64 crBefore
+                        = (crs << 8) | ((i > 0 && data[i - 1] == '\r') ? 0x80 : 0);
+                    breakLanes += (equal(word, 0x0A0A0A0A0A0A0A0A) & crBefore) >> 7;
+                }
+                continuing += lanes(continuingLanes);
+                fourBytes += lanes(fourLanes);
+                breaks += lanes(breakLanes);
             }
             for (; i < bytes.size(); ++i) {
                 continuing += (data[i] & 0xC0) == 0x80;
