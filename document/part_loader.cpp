@@ -143,8 +143,8 @@ PartLoader::FirstPart PartLoader::begin(QByteArray bytes, std::shared_ptr<PlainF
     m_offset = 0;
     m_longLineEnd = 0;
     m_readError.clear();
-    // The first part, and a part and a very long line beyond it: firstPartEnd() looks that far.
-    fillWindow(kFirstPart + kPart + linechunks::kChunkedFromBytes + 4);
+    // The first part, and a part beyond it: firstPartEnd() looks that far.
+    fillWindow(kFirstPart + kPart + kLineLookahead);
     // The parts are decoded as they go in: the file's bytes take half the memory of its text.
     if (reading) {
         m_decoder = fileforms::TextDecoder(reading->codePage, kPacking, reading->markFirst);
@@ -190,6 +190,8 @@ void PartLoader::fillWindow(qint64 to)
     if (kept > 0)
         std::memmove(m_window.data(), m_window.constData() + (m_offset - m_windowStart), kept);
     const qint64 end = qMin(m_size, qMax(to, m_offset + kWindowBytes));
+    if (m_window.capacity() < end - m_offset)
+        m_window.reserve(end - m_offset); // no room to grow: the window's size is what it needs
     m_window.resize(end - m_offset);
     m_windowStart = m_offset;
     m_file->readInto(m_window.data() + kept, m_offset + kept, end - m_offset - kept);
