@@ -21,9 +21,10 @@ namespace {
 
 // A file loaded in parts keeps up to this many lines, and about this many characters, in one
 // block, the lines separated by line separators. Each block costs the document about 350 bytes
-// (its layout object, fragment and font data): at this size about 4 % of the text's own memory,
-// while the first key in a block, which makes it one block per line, still takes a few ms.
-constexpr TextPacking kPacking { 256, 8192 };
+// (its layout object, fragment and font data): at this size about 4 % of the text's own memory.
+// Larger blocks cost more than they save: each part appended lays out the last block, and a
+// resize with word wrap on the blocks on screen.
+constexpr TextPacking kPacking { 128, 4096 };
 // Files larger than this show their window with the first part and take in the rest in idle
 // time: building the document costs about 40 ns per character.
 constexpr qsizetype kLoadInPartsFrom = 400'000;
