@@ -392,10 +392,13 @@ void LineCounter::restoreLineCounts(int first)
 {
     // The widget counts a block it has not laid out as one line, and its scroll bar goes by
     // those counts; a packed block holds several lines. With word wrap off their number is
-    // known without laying them out.
-    if (!m_packed || m_view.wordWrap())
+    // known without laying them out. Either way the new blocks' text lines are counted now,
+    // part by part, not all at once when the statistics first ask.
+    if (!m_packed)
         return;
     countTextLines(m_document->blockCount());
+    if (m_view.wordWrap())
+        return;
     for (QTextBlock block = m_document->findBlockByNumber(first); block.isValid();
          block = block.next()) {
         if (block.layout()->lineCount() == 0)
