@@ -314,6 +314,7 @@ void BM_RecoveryCopy(benchmark::State& state, const char* name)
     typeKey(*form, u'a');
     Recovery& recovery = *form->recovery();
     recovery.waitIdle();
+    resetPeakMemory();
     double slowest = 0;
     double interface = 0;
     double writer = 0;
@@ -339,6 +340,7 @@ void BM_RecoveryCopy(benchmark::State& state, const char* name)
     state.counters["slowest_ms"] = slowest;
     state.counters["interface_ms"] = interface;
     state.counters["writer_ms"] = writer;
+    state.counters["peak_mb"] = statusMb("VmHWM:");
     if (QFile(recovery.copyPath()).size() < QFile(path).size())
         state.SkipWithError("the copy is not whole");
 }
@@ -519,6 +521,9 @@ BENCHMARK_CAPTURE(BM_Count, 1gb_wrap_off, "text_1gb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Save, 1gb, "text_1gb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RecoveryCopy, 1gb, "text_1gb.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_FindNone, 1gb, "text_1gb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
