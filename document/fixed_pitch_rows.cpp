@@ -285,11 +285,10 @@ void FixedPitchRows::findBreaks(const QString& text, qsizetype start, qsizetype 
     // is looked up from the letter before a blank before them to the next such letter after
     // them, where line breaking is in the same state as in the whole text.
     constexpr qsizetype kLookBack = 1024;
-    Kind before = kBlank; // a line starts the block or follows a line separator
-    for (qsizetype i = start; i < end; ++i) {
-        const Kind kind = kindAt(p, i);
-        if (i > breaks.covered && before != kBlank && kind != kBlank
-            && mayBreakBetween(before, kind)) {
+    const std::uint8_t* kind = kinds().data(); // rows() saw that every character has one
+    std::uint8_t before = kBlank; // a line starts the block or follows a line separator
+    for (qsizetype i = start; i < end; before = kind[p[i]], ++i) {
+        if (((kMayBreakAfter[before] >> kind[p[i]]) & 1) != 0 && i > breaks.covered) {
             qsizetype from = breaks.covered >= 0 ? breaks.covered : 0;
             for (qsizetype q = i - 2; q > from && q >= i - kLookBack; --q) {
                 if (isAnchor(p, q, size)) {
@@ -311,7 +310,6 @@ void FixedPitchRows::findBreaks(const QString& text, qsizetype start, qsizetype 
                 breaks.positions.push_back(from + at);
             breaks.covered = last;
         }
-        before = kind;
     }
 }
 
