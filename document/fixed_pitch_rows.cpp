@@ -271,8 +271,18 @@ int FixedPitchRows::rowsOfPitch(const char16_t* p, qsizetype start, qsizetype en
         qsizetype firstGlyph = from;
         while (firstGlyph < word && p[firstGlyph] == u' ')
             ++firstGlyph;
-        // Laid out anywhere, the row still takes the first character after leading blanks.
-        from = firstGlyph < word ? word : qMax(edge, word + 1);
+        if (firstGlyph < word) {
+            from = word;
+            continue;
+        }
+        // Laid out anywhere, the row still takes the first character after leading blanks, and
+        // blanks after that hang past the edge.
+        from = qMax(edge, word + 1);
+        const qsizetype blanks = from;
+        while (from < end && p[from] == u' ')
+            ++from;
+        if (from - blanks > columns)
+            return 0;
     }
     return rows;
 }

@@ -175,6 +175,7 @@ private Q_SLOTS:
         QTest::newRow("after ! and ?") << "why?because!then?.no!\"x\" yes?'y'";
         QTest::newRow("hyphens and slashes")
             << "long-hyphenated-word a/b/c/d well-known path=/api/v1/items -x- //";
+        QTest::newRow("blanks after the first character of a row") << " ( x  y , z  ";
         QTest::newRow("blanks at the edge") << "a  b   c    d     e      f       g        h";
         QTest::newRow("a word wider than the row, then short ones")
             << "abcdefghijklmnopqrstuvwxyzабвгдежзийклмнопрст a b c "
