@@ -148,6 +148,10 @@ void FixedPitchRows::setFont(const QFont& font)
     m_glyphs.assign(kTableEnd, 0);
     m_overhang.assign(kTableEnd, 0);
     m_pitch = 0;
+    // Spacing added to letters or words, or letters changed for capitals, are left to the layout.
+    if (font.letterSpacing() != 0 || font.wordSpacing() != 0
+        || font.capitalization() != QFont::MixedCase)
+        return;
     // Fixed pitch is judged from the advances themselves (fontconfig does not mark every
     // monospaced face as such).
     const qint64 pitch = toFixed(m_metrics.horizontalAdvance(QStringLiteral("x")));

@@ -205,8 +205,8 @@ private Q_SLOTS:
         QVERIFY(answered > text.size() / 2);
     }
 
-    // A proportional font, or a layout that keeps trailing blanks or shows separators, is not
-    // counted here at all.
+    // A proportional font, spaced letters, or a layout that keeps trailing blanks or wraps
+    // otherwise, is not counted here at all.
     void otherLayoutsAreLeftToQt()
     {
         FixedPitchRows rows;
@@ -215,6 +215,10 @@ private Q_SLOTS:
         QVERIFY(!rows.usable());
         FixedPitchRows::Breaks breaks;
         QCOMPARE(rows.rows(QStringLiteral("any text"), 0, 8, 30, breaks), 0);
+        QFont spaced = makeFont(QString(), 12, false);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        rows.setFont(spaced);
+        QVERIFY(!rows.usable());
         rows.setFont(makeFont(QString(), 12, false));
         QVERIFY(rows.usable());
         QTextOption option = editorOption();
