@@ -94,38 +94,6 @@ bool isPlainGlyph(char16_t u)
         && !(u >= 0x0300 && u < 0x0370) && !(u >= 0x0483 && u < 0x048A);
 }
 
-// Letters, digits and the punctuation that never allows a line break next to a letter or a
-// digit (line breaking classes AL, NU and IS): in text made of these and blanks, lines break
-// only after a run of blanks (and before the blank-led word that follows).
-bool breaksOnlyAtBlanks(char16_t u)
-{
-    if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-        return true;
-    if ((u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451)
-        return true;
-    switch (u) {
-    case u' ':
-    case u'.':
-    case u',':
-    case u':':
-    case u';':
-    case u'=':
-    case u'_':
-    case u'*':
-    case u'#':
-    case u'@':
-    case u'&':
-    case u'<':
-    case u'>':
-    case u'~':
-    case u'^':
-    case u'`':
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 LineCounter::LineCounter(QTextDocument* document, View view, QObject* parent)
@@ -493,10 +461,9 @@ void LineCounter::syncLineIndex()
     if (font != m_indexFont || tabStop != m_indexTabStop) {
         m_metrics.assign(0x0590, CharMetrics());
         m_maxAdvance = 0;
-        // Fixed pitch is judged from the advances themselves (fontconfig does not mark every
-        // monospaced face as such): characters of another advance are left to the layout.
-        m_pitch = float(QFontMetricsF(font).horizontalAdvance(QStringLiteral("x")));
+        m_fixedPitch.setFont(font);
     }
+    m_fixedPitch.setTextOption(m_document->defaultTextOption());
     m_indexWidth = width;
     m_indexTabStop = tabStop;
     m_indexFont = font;
@@ -574,77 +541,17 @@ int LineCounter::predictLines(QStringView text, qreal available)
         return 0;
     const qreal tabStop = m_indexTabStop > 0 ? m_indexTabStop : 80;
     qreal width = 0;
-    bool blanksOnly = m_pitch > 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u == u'\t') {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t')
             width += tabStop; // a tab reaches the next stop: at most this far
-            blanksOnly = false;
-        } else if (!isPlainGlyph(u)) {
+        else if (!isPlainGlyph(u))
             return 0;
-        } else {
-            const CharMetrics& metrics = charMetrics(u);
-            width += metrics.advance;
-            if (blanksOnly && metrics.advance != m_pitch)
-                blanksOnly = false;
-            // "!", "?" and "-" allow a break after them, unless a blank follows anyway.
-            if (blanksOnly && !breaksOnlyAtBlanks(u)
-                && !((u == u'!' || u == u'?' || u == u'-')
-                    && (i + 1 == text.size() || text[i + 1] == u' ')))
-                blanksOnly = false;
-        }
+        else
+            width += charMetrics(u).advance;
     }
     // Kerning and rounding move a line's width by far less than this margin.
-    if (width * 1.05 + 2 * m_maxAdvance + 4 <= available)
-        return 1;
-    if (!blanksOnly)
-        return 0;
-
-    // The layout's rule: a word goes on the line when its right edge (with the overhang of its
-    // last glyph) stays within the width; blanks after the last word of a line hang past the
-    // edge; the first word of a line always stays. Advances are multiples of 1/64 pixel, so the
-    // sums here are exact; breaks within the overhang of the edge, and words too long for a
-    // line, are left to the layout.
-    const qreal margin = 1.0 / 256;
-    const qreal pitch = m_pitch;
-    const qsizetype n = text.size();
-    int lines = 1;
-    qreal x = 0;
-    bool lineHasWord = false;
-    qsizetype i = 0;
-    while (i < n) {
-        qsizetype blanks = 0;
-        while (i < n && text[i] == u' ') {
-            ++blanks;
-            ++i;
-        }
-        if (blanks * pitch > available / 2)
-            return 0;
-        if (i >= n)
-            break;
-        qsizetype letters = 0;
-        while (i < n && text[i] != u' ') {
-            ++letters;
-            ++i;
-        }
-        const qreal word = letters * pitch;
-        const qreal overhang = charMetrics(text[i - 1].unicode()).overhang;
-        const qreal end = x + blanks * pitch + word;
-        if (!lineHasWord || end + overhang <= available - margin) {
-            if (end + overhang > available - margin)
-                return 0; // a word too long for the line
-            x = end;
-            lineHasWord = true;
-        } else if (end > available + margin) {
-            ++lines;
-            x = word;
-            if (x + overhang > available - margin)
-                return 0;
-        } else {
-            return 0;
-        }
-    }
-    return lines;
+    return width * 1.05 + 2 * m_maxAdvance + 4 <= available ? 1 : 0;
 }
 
 int LineCounter::measureBlock(const QTextBlock& block)
@@ -657,6 +564,7 @@ int LineCounter::measureBlock(const QTextBlock& block)
     const QFont font = block.charFormat().font();
     const bool foretell = font == m_indexFont;
     const qreal available = availableWidth();
+    FixedPitchRows::Breaks breaks;
     int lines = 0;
     const qsizetype end = text.size();
     for (qsizetype start = 0; start <= end;) {
@@ -667,7 +575,12 @@ int LineCounter::measureBlock(const QTextBlock& block)
         // Blanks or a tab that reach the edge push the separator after them onto a row of its
         // own: such a line is laid out with its separator.
         const bool separatorMayWrap = stop < end && !piece.isEmpty() && piece.back().isSpace();
-        int pieceLines = foretell && !separatorMayWrap ? predictLines(piece, available) : 0;
+        int pieceLines = 0;
+        if (foretell && !separatorMayWrap) {
+            pieceLines = m_fixedPitch.rows(text, start, stop, available, breaks);
+            if (pieceLines == 0)
+                pieceLines = predictLines(piece, available);
+        }
         if (pieceLines == 0) {
             QTextLayout layout;
             layoutText(separatorMayWrap ? text.sliced(start, stop - start + 1) : piece.toString(),

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "document/display_lines.h"
+#include "document/fixed_pitch_rows.h"
 
 #include <QFont>
 #include <QObject>
@@ -105,10 +106,9 @@ private:
     // Makes the display-line index match the document's blocks, layout width and font.
     void syncLineIndex();
     int measureBlock(const QTextBlock& block);
-    // The display lines of a block's text foretold from character advances, where the answer
-    // is certain: a line that fits with room to spare, or, in a font of fixed pitch, text whose
-    // only break opportunities are blanks and whose breaks all fall clear of the right edge.
-    // 0 where only laying the text out can tell.
+    // The display lines of a line of a block's text foretold from character advances, where
+    // the answer is certain: a line that fits with room to spare. 0 where only laying the text
+    // out can tell. (Text in a font of fixed pitch is counted row by row by m_fixedPitch.)
     int predictLines(QStringView text, qreal available);
     struct CharMetrics {
         float advance = -1; // -1 until measured
@@ -139,7 +139,7 @@ private:
     DisplayLineIndex m_pairs;
     std::vector<CharMetrics> m_metrics; // per character below U+0590
     float m_maxAdvance = 0;
-    float m_pitch = -1; // the advance of every character in a fixed-pitch font
+    FixedPitchRows m_fixedPitch;
     int m_backgroundNext = 0; // where counting in idle time goes on
     QTimer* m_backgroundTimer = nullptr;
     std::unique_ptr<QTextLayout> m_layout; // the last block laid out by blockLayout()

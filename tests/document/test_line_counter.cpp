@@ -154,6 +154,11 @@ private Q_SLOTS:
             << "DejaVu Sans Mono" << 9 << true << 410 << true << true;
         QTest::newRow("monospace, exact width")
             << "DejaVu Sans Mono" << 9 << true << 466 << true << false;
+        // Rows counted from the pitch: hyphens, slashes, numbers and quotes break words.
+        QTest::newRow("monospace, narrow")
+            << "DejaVu Sans Mono" << 12 << true << 200 << false << false;
+        QTest::newRow("monospace, packed")
+            << "DejaVu Sans Mono" << 10 << true << 350 << false << true;
         QTest::newRow("proportional") << "DejaVu Sans" << 10 << true << 333 << false << false;
         QTest::newRow("serif, packed") << "DejaVu Serif" << 14 << true << 480 << true << true;
         // Tabs and blanks that reach the edge before a line separator.
