@@ -203,8 +203,36 @@ StatusBar::StatusBar(QWidget* parent)
 
 void StatusBar::addPanel(int width, Qt::Alignment alignment, const QString& text)
 {
-    m_panels.push_back({ width, alignment, text });
+    m_panels.push_back({ width, alignment, text, true, textWidthOf(text) });
     update();
+}
+
+int StatusBar::textWidthOf(const QString& text) const
+{
+    // The text is laid out 3 pixels inside the panel's frame on each side (see textRect()).
+    return fontMetrics().horizontalAdvance(text) + 6;
+}
+
+int StatusBar::shownWidth(int index) const
+{
+    // The stretching panel takes what the others leave, and clips what does not fit.
+    const Panel& panel = m_panels[size_t(index)];
+    return index == stretchIndex() ? panel.width : qMax(panel.width, panel.textWidth);
+}
+
+int StatusBar::stretchIndex() const
+{
+    return m_stretch >= 0 && m_stretch < panelCount() ? m_stretch : panelCount() - 1;
+}
+
+void StatusBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        for (Panel& panel : m_panels)
+            panel.textWidth = textWidthOf(panel.text);
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void StatusBar::setStretchPanel(int index)
@@ -248,8 +276,14 @@ void StatusBar::setPanelText(int index, const QString& text)
 {
     if (index < 0 || index >= panelCount() || m_panels[size_t(index)].text == text)
         return;
+    const int before = shownWidth(index);
     m_panels[size_t(index)].text = text;
-    update(panelRect(index));
+    m_panels[size_t(index)].textWidth = textWidthOf(text);
+    // A panel that grows or shrinks moves the panels after it.
+    if (shownWidth(index) != before)
+        update();
+    else
+        update(panelRect(index));
     // A screen reader keeps the names it has read: it learns of the new text from this.
     if (isPanelVisible(index))
         sendPanelEvent(index, QAccessible::NameChanged);
@@ -274,7 +308,7 @@ int StatusBar::panelAt(const QPoint& position) const
     return -1;
 }
 
-int StatusBar::panelWidth(int index) const { return m_panels[size_t(index)].width; }
+int StatusBar::panelWidth(int index) const { return shownWidth(index); }
 Qt::Alignment StatusBar::panelAlignment(int index) const
 {
     return m_panels[size_t(index)].alignment;
@@ -284,16 +318,16 @@ QRect StatusBar::panelRect(int index) const
 {
     if (!isPanelVisible(index))
         return QRect();
-    const int stretch = m_stretch >= 0 && m_stretch < panelCount() ? m_stretch : panelCount() - 1;
+    const int stretch = stretchIndex();
     // The stretching panel takes what the others and the gaps between them leave.
     int others = -kGap;
     for (int i = 0; i < panelCount(); ++i) {
         if (isPanelVisible(i))
-            others += kGap + (i == stretch ? 0 : m_panels[size_t(i)].width);
+            others += kGap + (i == stretch ? 0 : shownWidth(i));
     }
     const auto widthOf = [&](int i) {
         return i == stretch ? qMax(m_panels[size_t(i)].width, this->width() - others)
-                            : m_panels[size_t(i)].width;
+                            : shownWidth(i);
     };
     int left = 0;
     for (int i = 0; i < index; ++i) {
@@ -314,8 +348,8 @@ int StatusBar::textFlags(int index) const
 QSize StatusBar::sizeHint() const
 {
     int width = 0;
-    for (const Panel& panel : m_panels)
-        width += panel.visible ? panel.width + kGap : 0;
+    for (int i = 0; i < panelCount(); ++i)
+        width += isPanelVisible(i) ? shownWidth(i) + kGap : 0;
     return QSize(width, height());
 }
 

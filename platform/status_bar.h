@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A status bar of fixed-width panels, each a sunken frame with one line of text, each readable by
-// a screen reader as a text element of its own. A context menu (Qt::CustomContextMenu) is offered
+// A status bar of panels of set widths, each a sunken frame with one line of text, each readable
+// by a screen reader as a text element of its own. A panel grows to show a text longer than its
+// width whole (the line and character counts of a large file), and is as set again once its text
+// fits. A context menu (Qt::CustomContextMenu) is offered
 // to a screen reader as the bar's "show menu" action.
 #pragma once
 
@@ -29,10 +31,12 @@ public:
     QString panelText(int index) const;
     void setPanelText(int index, const QString& text);
     QRect panelRect(int index) const;
+    // The width the panel is shown with: its set width, or its text's where that is wider.
     int panelWidth(int index) const;
     Qt::Alignment panelAlignment(int index) const;
 
-    // Whether the panel is too narrow for its whole text (its tool tip then shows it).
+    // Whether the panel is too narrow for its whole text (its tool tip then shows it): only the
+    // stretching panel can be, in a bar too narrow for it.
     bool isPanelClipped(int index) const;
     int panelAt(const QPoint& position) const;
 
@@ -41,6 +45,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -54,7 +59,11 @@ private:
         Qt::Alignment alignment;
         QString text;
         bool visible = true;
+        int textWidth = 0; // what the text needs, its margins included
     };
+    int textWidthOf(const QString& text) const;
+    int shownWidth(int index) const;
+    int stretchIndex() const;
     std::vector<Panel> m_panels;
     int m_stretch = -1; // the stretching panel; -1 for the last
 };

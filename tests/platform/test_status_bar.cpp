@@ -58,9 +58,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("clipped");
         QTest::newRow("caret fits") << 0 << "12 : 345" << false;
-        QTest::newRow("caret of a 16 MB file") << 0 << "0858 : 162955" << true;
+        QTest::newRow("caret of a 16 MB file") << 0 << "10858 : 162955" << false;
         QTest::newRow("statistics fit") << 1 << "9999 : 99999" << false;
-        QTest::newRow("statistics of a 16 MB file") << 1 << "312442 : 16254985" << true;
+        QTest::newRow("statistics of a 1 GB file") << 1 << "15035120 : 1018505870" << false;
         QTest::newRow("a path that looks like markup")
             << 2 << " /home/user/<b>notes</b> & plans.txt" << true;
     }
@@ -77,8 +77,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         bar.setPanelText(panel, text);
         QCOMPARE(bar.isPanelClipped(panel), clipped);
-        // The panel keeps its width whatever its text.
-        QCOMPARE(bar.panelWidth(panel), panel == 1 ? 96 : panel == 0 ? 64 : 58);
+        // A panel keeps its width while its text fits, and grows to show a longer one whole,
+        // without covering the panels after it; the last panel stretches and clips instead.
+        const int set = panel == 1 ? 96 : panel == 0 ? 64 : 58;
+        const int needed = bar.fontMetrics().horizontalAdvance(text) + 6;
+        QCOMPARE(bar.panelWidth(panel), panel < 2 ? qMax(set, needed) : set);
+        if (panel < 2)
+            QVERIFY(bar.panelRect(panel).right() < bar.panelRect(panel + 1).left());
         QCOMPARE(QAccessible::queryAccessibleInterface(&bar)->child(panel)->text(QAccessible::Name),
             text);
 
