@@ -27,10 +27,9 @@ namespace {
         const char32_t code = text.at(bad).isHighSurrogate() && bad + 1 < text.size()
             ? QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1))
             : text.at(bad).unicode();
-        const bool unicode = codePage == CodePage::Utf8 || codePage == CodePage::Utf8WithBom
-            || codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be;
-        const QString advice = unicode ? QStringLiteral("; удалите этот символ.")
-                                       : QStringLiteral("; сохраните текст как RTF-файл.");
+        const QString advice = platform::isSingleByte(codePage)
+            ? QStringLiteral("; сохраните текст как RTF-файл.")
+            : QStringLiteral("; удалите этот символ.");
         return QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя сохранить в кодировке %4. "
                               "Файл %5 не записан")
                    .arg(QString::fromUcs4(&code, 1),
@@ -59,10 +58,10 @@ namespace {
             , m_lineBreak(platform::encodeText(u"\r\n", codePage, nullptr, false))
         {
             m_piece = platform::encodeText(QStringView(), codePage, nullptr); // the mark, once
-            const bool utf16 = codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be;
-            const bool utf8 = codePage == CodePage::Utf8 || codePage == CodePage::Utf8WithBom;
             m_size = m_piece.size()
-                + (textLength >= 0 && !utf8 ? textLength * (utf16 ? 2 : 1) : measure(document));
+                + (textLength >= 0 && !platform::isUtf8(codePage)
+                        ? textLength * (platform::isUtf16(codePage) ? 2 : 1)
+                        : measure(document));
         }
 
         qint64 size() const { return m_size; }
@@ -102,9 +101,8 @@ namespace {
         // save when it is reached, so it is counted as anything).
         qint64 measure(const QTextDocument& document) const
         {
-            const bool utf8 = m_codePage == CodePage::Utf8 || m_codePage == CodePage::Utf8WithBom;
-            const qint64 unit
-                = m_codePage == CodePage::Utf16Le || m_codePage == CodePage::Utf16Be ? 2 : 1;
+            const bool utf8 = platform::isUtf8(m_codePage);
+            const qint64 unit = platform::isUtf16(m_codePage) ? 2 : 1;
             qint64 size = 0;
             const auto text = [&](QStringView run) {
                 if (!utf8) {

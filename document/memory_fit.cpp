@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocale>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 namespace memoryfit {
@@ -222,40 +223,49 @@ void checkFileSize(const QString& path, qint64 size)
     check(path, heldBytes(path, size), size / 3);
 }
 
+namespace {
+
+    // After reading: a file of `size` bytes, `held` of them in memory while it loads, whose
+    // first bytes are `head`; `count` counts its characters when they must be counted.
+    void checkText(const QString& path, qint64 held, qint64 size, QByteArrayView head,
+        const std::function<TextCount()>& count)
+    {
+        if (!mightNotFit(held, size))
+            return;
+        // UTF-16 takes two bytes a character, or four for two.
+        if (const std::optional<platform::CodePage> marked = platform::markedCodePage(head);
+            marked && platform::isUtf16(*marked)) {
+            check(path, held, (size - platform::markSize(*marked)) / 2);
+            return;
+        }
+        // A count cut short has proved the text too long for the document already.
+        const TextCount counted = count();
+        check(path, held, counted.size < size ? counted.provenSoFar() : counted.atLeast());
+    }
+
+} // namespace
+
 void checkFileText(const QString& path, const QByteArray& bytes)
 {
-    const qsizetype size = bytes.size();
-    if (!mightNotFit(size, size))
-        return;
-    // UTF-16 takes two bytes a character, or four for two.
-    if (const std::optional<platform::CodePage> marked = platform::markedCodePage(bytes);
-        marked && *marked != platform::CodePage::Utf8WithBom) {
-        check(path, size, (size - platform::markSize(*marked)) / 2);
-        return;
-    }
-    TextCount count;
-    count.add(bytes);
-    check(path, size, count.atLeast());
+    checkText(path, bytes.size(), bytes.size(), bytes, [&bytes] {
+        TextCount count;
+        count.add(bytes);
+        return count;
+    });
 }
 
 void checkFileText(const PlainFile& file)
 {
-    const qint64 held = heldBytes(file.path(), file.size());
-    if (!mightNotFit(held, file.size()))
-        return;
-    const QByteArray head = file.read(0, 4);
-    if (const std::optional<platform::CodePage> marked = platform::markedCodePage(head);
-        marked && *marked != platform::CodePage::Utf8WithBom) {
-        check(file.path(), held, (file.size() - platform::markSize(*marked)) / 2);
-        return;
-    }
-    TextCount count;
-    // Counting stops once the bytes so far prove the text too long for the document.
-    file.forEachPart(0, qint64(1) << 20, [&](QByteArrayView part) {
-        count.add(part);
-        return count.provenSoFar() <= kMostCharacters;
-    });
-    check(file.path(), held, count.size < file.size() ? count.provenSoFar() : count.atLeast());
+    checkText(
+        file.path(), heldBytes(file.path(), file.size()), file.size(), file.read(0, 4), [&file] {
+            TextCount count;
+            // Counting stops once the bytes so far prove the text too long for the document.
+            file.forEachPart(0, qint64(1) << 20, [&count](QByteArrayView part) {
+                count.add(part);
+                return count.provenSoFar() <= kMostCharacters;
+            });
+            return count;
+        });
 }
 
 qint64 leastCharacters(QByteArrayView bytes)

@@ -160,8 +160,7 @@ PartLoader::FirstPart PartLoader::begin(QByteArray bytes, std::shared_ptr<PlainF
     }
     // UTF-16 is decided at once, from the whole file: its parts end after a line feed's unit.
     const fileforms::CodePage codePage = m_decoder.codePage();
-    const bool utf16
-        = codePage == fileforms::CodePage::Utf16Le || codePage == fileforms::CodePage::Utf16Be;
+    const bool utf16 = platform::isUtf16(codePage);
     m_lineFeeds = { utf16 ? 2 : 1, codePage == fileforms::CodePage::Utf16Be };
     const qsizetype first = firstPartEnd(m_window, m_lineFeeds);
     QString text = m_decoder.decode(QByteArrayView(m_window).first(first));

@@ -134,18 +134,6 @@ namespace {
         return tables::kMacCyrillicHigh;
     }
 
-    bool isSingleByte(CodePage codePage)
-    {
-        return codePage == CodePage::Windows1251 || codePage == CodePage::Koi8R
-            || codePage == CodePage::Cp866 || codePage == CodePage::Iso88595
-            || codePage == CodePage::MacCyrillic;
-    }
-
-    bool isUtf16(CodePage codePage)
-    {
-        return codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be;
-    }
-
     // The byte of each character of a single-byte page (other than Windows-1251) below U+2600,
     // where all of theirs lie; 0 where the page has none (U+0000 is ASCII's, taken apart).
     struct ReverseTable {
@@ -352,6 +340,23 @@ std::optional<CodePage> markedCodePage(QByteArrayView bytes)
     return std::nullopt;
 }
 
+bool isSingleByte(CodePage codePage)
+{
+    return codePage == CodePage::Windows1251 || codePage == CodePage::Koi8R
+        || codePage == CodePage::Cp866 || codePage == CodePage::Iso88595
+        || codePage == CodePage::MacCyrillic;
+}
+
+bool isUtf8(CodePage codePage)
+{
+    return codePage == CodePage::Utf8 || codePage == CodePage::Utf8WithBom;
+}
+
+bool isUtf16(CodePage codePage)
+{
+    return codePage == CodePage::Utf16Le || codePage == CodePage::Utf16Be;
+}
+
 qsizetype markSize(CodePage codePage)
 {
     if (codePage == CodePage::Utf8WithBom)
@@ -388,7 +393,7 @@ ChosenReading readingIn(QByteArrayView bytes, CodePage chosen)
 {
     const std::optional<CodePage> marked = markedCodePage(bytes);
     ChosenReading reading { chosen, false, -1 };
-    if (chosen == CodePage::Utf8 || chosen == CodePage::Utf8WithBom) {
+    if (isUtf8(chosen)) {
         reading.markFirst = marked == CodePage::Utf8WithBom;
         reading.codePage = reading.markFirst ? CodePage::Utf8WithBom : CodePage::Utf8;
     } else if (isUtf16(chosen)) {

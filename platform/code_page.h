@@ -43,6 +43,10 @@ qsizetype utf8SequenceLength(const unsigned char* bytes, qsizetype available);
 // UTF-16 LE or BE), if they start with one, and the mark's size in bytes (0 for the others).
 std::optional<CodePage> markedCodePage(QByteArrayView bytes);
 qsizetype markSize(CodePage codePage);
+// The three kinds of code page: one byte a character, UTF-8 (with its mark or without), UTF-16.
+bool isSingleByte(CodePage codePage);
+bool isUtf8(CodePage codePage);
+bool isUtf16(CodePage codePage);
 
 // Well-formed UTF-16 in the byte order of Utf16Le or Utf16Be (the mark not included): whole code
 // units, every surrogate in a pair. Only such bytes decode and encode back to themselves.
