@@ -229,9 +229,15 @@ qint64 PartLoader::nextPartEnd(qint64 partBytes)
     // Positions in the window, which holds the part and the rest of its last line, or a very
     // long line's worth after it, or the rest of the file.
     fillWindow(m_offset + partBytes + kLineLookahead);
-    if (m_longLineEnd <= m_offset && m_offset + partBytes < m_size
-        && lineFeedFrom(m_window, m_offset + partBytes - m_windowStart, m_lineFeeds) < 0)
-        fillWindow(m_offset + partBytes + linechunks::kChunkedFromBytes + 4);
+    // The line feed after the part's nominal end, in the window; -1 where there is none.
+    qsizetype lineFeed = -1;
+    if (m_longLineEnd <= m_offset && m_offset + partBytes < m_size) {
+        lineFeed = lineFeedFrom(m_window, m_offset + partBytes - m_windowStart, m_lineFeeds);
+        if (lineFeed < 0) {
+            fillWindow(m_offset + partBytes + linechunks::kChunkedFromBytes + 4);
+            lineFeed = lineFeedFrom(m_window, m_offset + partBytes - m_windowStart, m_lineFeeds);
+        }
+    }
     const QByteArrayView bytes(m_window);
     const qint64 base = m_windowStart;
     const qsizetype from = m_offset - base;
@@ -250,15 +256,8 @@ qint64 PartLoader::nextPartEnd(qint64 partBytes)
     }
     // The end of the line that holds the part's nominal end; past the window where the window
     // holds no line feed after it (a very long line).
-    qsizetype end = size;
-    bool endKnown = fileEnd;
-    if (from + partBytes < size) {
-        const qsizetype lineFeed = lineFeedFrom(bytes, from + partBytes, m_lineFeeds);
-        if (lineFeed >= 0) {
-            end = lineFeed + m_lineFeeds.unit;
-            endKnown = true;
-        }
-    }
+    const bool endKnown = lineFeed >= 0 || fileEnd;
+    const qsizetype end = lineFeed >= 0 ? lineFeed + m_lineFeeds.unit : size;
     // Every line of the part but its last ends before the part's size: only the last can be
     // very long. The part then ends before it, or, when it starts the part, inside it.
     const qsizetype nominal = qMin<qsizetype>(from + partBytes, size);
