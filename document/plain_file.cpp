@@ -59,25 +59,22 @@ bool PlainFile::isValidUtf16(platform::CodePage codePage) const
     const qint64 mark = platform::markSize(codePage);
     if ((m_size - mark) % 2 != 0)
         return false;
-    // A part never ends between the two units of a pair: a high surrogate at its end waits for
-    // the next part.
-    const bool bigEndian = codePage == platform::CodePage::Utf16Be;
-    bool valid = true;
-    QByteArray carried;
-    forEachPart(mark, kScanPart, [&](QByteArrayView bytes) {
-        QByteArray part = carried + bytes;
-        carried.clear();
-        if (part.size() >= 2) {
-            const uchar high = uchar(part[part.size() - (bigEndian ? 2 : 1)]);
-            if (high >= 0xD8 && high <= 0xDB) {
-                carried = part.last(2);
-                part.chop(2);
-            }
+    // A part never ends between the two units of a pair: a high surrogate at its end starts the
+    // next part.
+    const int high = codePage == platform::CodePage::Utf16Be ? 2 : 1;
+    for (qint64 at = mark; at < m_size;) {
+        const QByteArray part = read(at, kScanPart);
+        qsizetype checked = part.size();
+        if (at + checked < m_size && checked >= 2) {
+            const uchar top = uchar(part[checked - high]);
+            if (top >= 0xD8 && top <= 0xDB)
+                checked -= 2;
         }
-        valid = platform::isValidUtf16(part, codePage);
-        return valid;
-    });
-    return valid && (carried.isEmpty() || platform::isValidUtf16(carried, codePage));
+        if (!platform::isValidUtf16(QByteArrayView(part).first(checked), codePage))
+            return false;
+        at += checked;
+    }
+    return true;
 }
 
 platform::CodePage PlainFile::judgeSingleByte() const

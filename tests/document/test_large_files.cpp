@@ -302,6 +302,10 @@ private Q_SLOTS:
             << CodePage::Koi8R << true;
         const QByteArray utf16 = encode(lines, CodePage::Utf16Le);
         QTest::newRow("UTF-16 LE") << utf16 << CodePage::Utf16Le << true;
+        // The pair's first unit is the last of the first megabyte read after the mark.
+        QTest::newRow("UTF-16 LE with a pair across a read")
+            << encode(QString((1 << 19) - 1, u'а') + u"😀"_qs + lines, CodePage::Utf16Le)
+            << CodePage::Utf16Le << true;
         QTest::newRow("UTF-16 LE with a lone surrogate at its end")
             << utf16 + QByteArray("\x3D\xD8", 2) << CodePage::Windows1251 << false;
     }
