@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -124,6 +125,8 @@ namespace {
         switch (codePage) {
         case CodePage::Koi8R:
             return tables::kKoi8RHigh;
+        case CodePage::Koi8U:
+            return tables::kKoi8UHigh;
         case CodePage::Cp866:
             return tables::kCp866High;
         case CodePage::Iso88595:
@@ -150,12 +153,15 @@ namespace {
     const ReverseTable& reverseTable(CodePage codePage)
     {
         static const ReverseTable koi8r(tables::kKoi8RHigh);
+        static const ReverseTable koi8u(tables::kKoi8UHigh);
         static const ReverseTable cp866(tables::kCp866High);
         static const ReverseTable iso(tables::kIso88595High);
         static const ReverseTable mac(tables::kMacCyrillicHigh);
         switch (codePage) {
         case CodePage::Koi8R:
             return koi8r;
+        case CodePage::Koi8U:
+            return koi8u;
         case CodePage::Cp866:
             return cp866;
         case CodePage::Iso88595:
@@ -223,35 +229,76 @@ namespace {
         return bigEndian ? char16_t((p[0] << 8) | p[1]) : char16_t(p[0] | (p[1] << 8));
     }
 
-    // How Russian the bytes look in a single-byte page: the log-likelihood, under the model, of
-    // every character pair that holds a byte beyond ASCII (pairs of ASCII read alike in all of
-    // them), and of the case of each Cyrillic letter such a byte gives.
-    double russianScore(QByteArrayView bytes, int page)
+    // The pairs of characters in judged bytes that hold a byte beyond ASCII (pairs of ASCII read
+    // alike in every page), counted once: each page's score in each language is then a sum over
+    // the pairs seen, not another pass over the bytes. A character is counted as its byte beyond
+    // ASCII, or as its class (a blank, a digit, a Latin letter...) for ASCII, alike in every page.
+    class PairCounts
     {
-        const auto& symbols = tables::kSymbols[size_t(page)];
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        const unsigned char* const end = p + bytes.size();
-        double score = 0;
-        unsigned char previous = tables::kLetters; // as after a blank
-        bool previousHigh = false;
-        for (; p < end; ++p) {
-            const unsigned char symbol = symbols[*p];
-            const bool high = *p >= 0x80;
-            const int kind = symbol & ~tables::kCapital;
-            if (high || previousHigh) {
-                score += tables::kPairLog[size_t(previous & ~tables::kCapital)][size_t(kind)];
-                if (high && kind < tables::kLetters) {
-                    const int state = (previous & ~tables::kCapital) >= tables::kLetters ? 0
-                        : (previous & tables::kCapital)                                  ? 2
-                                                                                         : 1;
-                    score += tables::kCaseLog[size_t(state)][(symbol & tables::kCapital) ? 1 : 0];
+    public:
+        static constexpr int kAscii = tables::kClasses - tables::kLetters; // classes of ASCII
+        static constexpr int kCodes = kAscii + 128;
+
+        explicit PairCounts(QByteArrayView bytes)
+            : m_counts(size_t(kCodes) * kCodes)
+        {
+            const auto& ascii = tables::kSymbols[0];
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+            const unsigned char* const end = p + bytes.size();
+            int previous = 0; // a blank's code: as after a blank
+            bool previousHigh = false;
+            for (; p < end; ++p) {
+                const bool high = *p >= 0x80;
+                const int code = high ? kAscii + (*p - 0x80) : ascii[*p] - tables::kLetters;
+                if (high || previousHigh) {
+                    std::uint32_t& count = m_counts[size_t(previous) * kCodes + size_t(code)];
+                    if (count++ == 0)
+                        m_seen.push_back(previous * kCodes + code);
                 }
+                previous = code;
+                previousHigh = high;
             }
-            previous = symbol;
-            previousHigh = high;
         }
-        return score;
-    }
+
+        // How the bytes look in a single-byte page, in the language that they look most like:
+        // the log-likelihood, under the model, of every pair counted, and of the case of each
+        // Cyrillic letter that a byte beyond ASCII gives.
+        double score(int page) const
+        {
+            const auto& symbols = tables::kSymbols[size_t(page)];
+            const auto symbolOf = [&](int code) {
+                return code < kAscii ? tables::kLetters + code
+                                     : symbols[size_t(0x80 + code - kAscii)];
+            };
+            double best = -1e300;
+            for (int language = 0; language < tables::kLanguages; ++language) {
+                const auto& pairLog = tables::kPairLog[size_t(language)];
+                const auto& caseLog = tables::kCaseLog[size_t(language)];
+                std::int64_t pairs = 0;
+                double cases = 0;
+                for (const int seen : m_seen) {
+                    const std::uint32_t count = m_counts[size_t(seen)];
+                    const int before = symbolOf(seen / kCodes), symbol = symbolOf(seen % kCodes);
+                    const int kindBefore = before & ~tables::kCapital;
+                    const int kind = symbol & ~tables::kCapital;
+                    pairs += std::int64_t(count) * pairLog[size_t(kindBefore)][size_t(kind)];
+                    if (seen % kCodes >= kAscii && kind < tables::kLetters) {
+                        const int state = kindBefore >= tables::kLetters ? 0
+                            : (before & tables::kCapital)                ? 2
+                                                                         : 1;
+                        cases
+                            += count * caseLog[size_t(state)][(symbol & tables::kCapital) ? 1 : 0];
+                    }
+                }
+                best = qMax(best, double(pairs) / tables::kLogUnits + cases);
+            }
+            return best;
+        }
+
+    private:
+        std::vector<std::uint32_t> m_counts;
+        std::vector<int> m_seen; // the pairs counted, each once
+    };
 
     // Whether the bytes beyond ASCII stand almost all in well-formed UTF-8 sequences: UTF-8 with
     // a flaw (a cut file, one stray byte), which no single-byte page reads as text.
@@ -323,9 +370,9 @@ bool isValidUtf8(QByteArrayView bytes, bool* multiByte) { return utf8FlawAt(byte
 
 const QList<CodePage>& allCodePages()
 {
-    static const QList<CodePage> all { CodePage::Windows1251, CodePage::Koi8R, CodePage::Cp866,
-        CodePage::Iso88595, CodePage::MacCyrillic, CodePage::Utf8, CodePage::Utf8WithBom,
-        CodePage::Utf16Le, CodePage::Utf16Be };
+    static const QList<CodePage> all { CodePage::Windows1251, CodePage::Koi8R, CodePage::Koi8U,
+        CodePage::Cp866, CodePage::Iso88595, CodePage::MacCyrillic, CodePage::Utf8,
+        CodePage::Utf8WithBom, CodePage::Utf16Le, CodePage::Utf16Be };
     return all;
 }
 
@@ -343,8 +390,8 @@ std::optional<CodePage> markedCodePage(QByteArrayView bytes)
 bool isSingleByte(CodePage codePage)
 {
     return codePage == CodePage::Windows1251 || codePage == CodePage::Koi8R
-        || codePage == CodePage::Cp866 || codePage == CodePage::Iso88595
-        || codePage == CodePage::MacCyrillic;
+        || codePage == CodePage::Koi8U || codePage == CodePage::Cp866
+        || codePage == CodePage::Iso88595 || codePage == CodePage::MacCyrillic;
 }
 
 bool isUtf8(CodePage codePage)
@@ -441,14 +488,15 @@ CodePage judgeSingleByte(QByteArrayView bytes)
     }
     if (distinct < kLeastDistinctLetters)
         return CodePage::Windows1251;
-    static constexpr CodePage kPages[] = { CodePage::Windows1251, CodePage::Koi8R, CodePage::Cp866,
-        CodePage::Iso88595, CodePage::MacCyrillic };
-    const double windows1251 = russianScore(judged, 0);
+    static constexpr CodePage kPages[] = { CodePage::Windows1251, CodePage::Koi8R, CodePage::Koi8U,
+        CodePage::Cp866, CodePage::Iso88595, CodePage::MacCyrillic };
+    const PairCounts pairs(judged);
+    const double windows1251 = pairs.score(0);
     const auto high = std::count_if(judged.begin(), judged.end(), [](char c) { return c < 0; });
     CodePage best = CodePage::Windows1251;
     double bestScore = qMax(windows1251 + kMargin, kLeastPerByte * double(high));
     for (int page = 1; page < codepagetables::kSingleBytePages; ++page) {
-        const double score = russianScore(judged, page);
+        const double score = pairs.score(page);
         if (score > bestScore) {
             best = kPages[page];
             bestScore = score;
@@ -480,6 +528,8 @@ QString codePageName(CodePage codePage)
         return QStringLiteral("UTF-8 с BOM");
     case CodePage::Koi8R:
         return QStringLiteral("KOI8-R");
+    case CodePage::Koi8U:
+        return QStringLiteral("KOI8-U");
     case CodePage::Cp866:
         return QStringLiteral("CP866");
     case CodePage::Iso88595:
@@ -505,6 +555,8 @@ QByteArray codePageKey(CodePage codePage)
         return "utf-8-bom";
     case CodePage::Koi8R:
         return "koi8-r";
+    case CodePage::Koi8U:
+        return "koi8-u";
     case CodePage::Cp866:
         return "cp866";
     case CodePage::Iso88595:

@@ -18,6 +18,7 @@ enum class CodePage {
     Utf8, // UTF-8 without a byte-order mark
     Utf8WithBom, // UTF-8 after the byte-order mark EF BB BF
     Koi8R, // the single-byte pages below keep every byte value too
+    Koi8U,
     Cp866,
     Iso88595,
     MacCyrillic,

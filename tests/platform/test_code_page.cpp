@@ -67,6 +67,53 @@ QString decodeInParts(CodePage codePage, QByteArrayView bytes, qsizetype partSiz
     return text;
 }
 
+// Reads every text of a folder that holds a folder of texts for each code page (named by its
+// key; the UTF-8 copy is the text each should show): each must decode to that text, or else be
+// a short single-byte note or line left Windows-1251, and must encode back to its bytes. No
+// Windows-1251 text reads as anything else. table gets a row for each code page: the texts read
+// right of each kind.
+void checkCorpus(const QDir& root, QStringList& table)
+{
+    std::map<QString, QString> expectedText; // by file name, from the UTF-8 copy
+    const QStringList names
+        = QDir(root.filePath(u"utf-8"_qs)).entryList({ u"*.txt"_qs }, QDir::Files, QDir::Name);
+    QVERIFY2(names.size() >= 20, qPrintable(root.path()));
+    for (const QString& name : names)
+        expectedText[name] = QString::fromUtf8(readFixture(root.filePath(u"utf-8/"_qs + name)));
+    for (const CodePage codePage : platform::allCodePages()) {
+        const QString key = QString::fromLatin1(platform::codePageKey(codePage));
+        if (!root.exists(key))
+            continue;
+        std::map<QString, std::pair<int, int>> byKind; // right, all
+        for (const QString& name :
+            QDir(root.filePath(key)).entryList({ u"*.txt"_qs }, QDir::Files)) {
+            const QByteArray bytes = readFixture(root.filePath(key + u'/' + name));
+            QVERIFY2(!bytes.isEmpty(), qPrintable(key + u'/' + name));
+            const CodePage read = platform::detectCodePage(bytes);
+            const QString kind = name.section(u'-', 0, 0);
+            const QString text = platform::PartDecoder(read).decode(bytes);
+            qsizetype bad = 0;
+            QCOMPARE(platform::encodeText(text, read, &bad), bytes);
+            const bool right = text == expectedText[name];
+            ++byKind[kind].second;
+            byKind[kind].first += right ? 1 : 0;
+            if (right)
+                continue;
+            const QString what = root.dirName() + u'/' + key + u'/' + name + u" read as "
+                + platform::codePageName(read);
+            // Only a single-byte text can be too short to tell, and then it stays Windows-1251.
+            QVERIFY2(platform::isSingleByte(codePage) && codePage != CodePage::Windows1251,
+                qPrintable(what));
+            QVERIFY2(read == CodePage::Windows1251, qPrintable(what));
+            QVERIFY2(kind == u"note" || kind == u"line", qPrintable(what));
+        }
+        QString row = platform::codePageName(codePage).leftJustified(14);
+        for (const auto& [kind, count] : byKind)
+            row += u"  %1 %2/%3"_qs.arg(kind).arg(count.first).arg(count.second);
+        table << row;
+    }
+}
+
 } // namespace
 
 class TestCodePage : public QObject
@@ -233,8 +280,8 @@ private Q_SLOTS:
     {
         const QByteArray bytes = allBytes().sliced(0x80);
         const std::pair<CodePage, const char*> pages[] = { { CodePage::Koi8R, "KOI8-R" },
-            { CodePage::Cp866, "IBM866" }, { CodePage::Iso88595, "ISO-8859-5" },
-            { CodePage::MacCyrillic, "x-mac-cyrillic" } };
+            { CodePage::Koi8U, "KOI8-U" }, { CodePage::Cp866, "IBM866" },
+            { CodePage::Iso88595, "ISO-8859-5" }, { CodePage::MacCyrillic, "x-mac-cyrillic" } };
         for (const auto& [codePage, name] : pages) {
             QStringDecoder qt(name);
             QVERIFY(qt.isValid());
@@ -250,51 +297,37 @@ private Q_SLOTS:
     void russianCorpus()
     {
         const QDir root(QStringLiteral(TARV_FIXTURES "/code_pages"));
-        std::map<QString, QString> expectedText; // by file name, from the UTF-8 copy
-        const QStringList names
-            = QDir(root.filePath(u"utf-8"_qs)).entryList({ u"*.txt"_qs }, QDir::Files, QDir::Name);
-        QVERIFY(names.size() > 100);
-        for (const QString& name : names)
-            expectedText[name] = QString::fromUtf8(readFixture(root.filePath(u"utf-8/"_qs + name)));
         QStringList table;
-        for (const CodePage codePage : platform::allCodePages()) {
-            const QString key = QString::fromLatin1(platform::codePageKey(codePage));
-            std::map<QString, std::pair<int, int>> byKind; // right, all
-            for (const QString& name : names) {
-                const QByteArray bytes = readFixture(root.filePath(key + u'/' + name));
-                QVERIFY2(!bytes.isEmpty(), qPrintable(key + u'/' + name));
-                const CodePage read = platform::detectCodePage(bytes);
-                const QString kind = name.section(u'-', 0, 0);
-                const QString text = platform::PartDecoder(read).decode(bytes);
-                qsizetype bad = 0;
-                QCOMPARE(platform::encodeText(text, read, &bad), bytes);
-                const bool right = text == expectedText[name];
-                ++byKind[kind].second;
-                byKind[kind].first += right ? 1 : 0;
-                if (right)
-                    continue;
-                const QString what
-                    = key + u'/' + name + u" read as " + platform::codePageName(read);
-                // Only a single-byte text can be too short to tell, and then it stays Windows-1251.
-                QVERIFY2(codePage == CodePage::Koi8R || codePage == CodePage::Cp866
-                        || codePage == CodePage::Iso88595 || codePage == CodePage::MacCyrillic,
-                    qPrintable(what));
-                QVERIFY2(read == CodePage::Windows1251, qPrintable(what));
-                QVERIFY2(kind == u"note" || kind == u"line", qPrintable(what));
-            }
-            QString row = platform::codePageName(codePage).leftJustified(14);
-            for (const auto& [kind, count] : byKind)
-                row += u"  %1 %2/%3"_qs.arg(kind).arg(count.first).arg(count.second);
-            table << row;
-        }
-        const QStringList typographic
-            = QDir(root.filePath(u"cp1251-typographic"_qs)).entryList({ u"*.txt"_qs }, QDir::Files);
-        QVERIFY(!typographic.isEmpty());
+        checkCorpus(root, table);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList typographic = QDir(root.filePath(u"cp1251-typographic"_qs))
+                                            .entryList({ u"*.txt"_qs }, QDir::Files, QDir::Name);
+        QVERIFY(typographic.size() >= 50);
         for (const QString& name : typographic) {
             const QByteArray bytes = readFixture(root.filePath(u"cp1251-typographic/"_qs + name));
-            QCOMPARE(platform::detectCodePage(bytes), CodePage::Windows1251);
+            QVERIFY2(platform::detectCodePage(bytes) == CodePage::Windows1251, qPrintable(name));
         }
-        qInfo().noquote() << "Read right, by code page and length:\n" + table.join(u'\n');
+        qInfo().noquote() << "Russian, read right by code page and kind:\n" + table.join(u'\n');
+    }
+
+    // The same kinds of text in the other Cyrillic languages, in every single-byte page that
+    // holds all of a text's letters (Ukrainian in KOI8-U, Serbian in ISO-8859-5 and Mac Cyrillic,
+    // Bulgarian in all of them...), and tables drawn with pseudo-graphics in CP866 and KOI8-R
+    // (a price list, a timetable, a report, a menu): read, decoded and written back as above.
+    void otherLanguagesAndTables_data()
+    {
+        QTest::addColumn<QString>("folder");
+        for (const char* language : { "uk", "be", "bg", "sr" })
+            QTest::newRow(language) << u"languages/"_qs + QLatin1String(language);
+        QTest::newRow("tables") << u"tables"_qs;
+    }
+    void otherLanguagesAndTables()
+    {
+        QFETCH(QString, folder);
+        QStringList table;
+        checkCorpus(QDir(QStringLiteral(TARV_FIXTURES "/code_pages/") + folder), table);
+        qInfo().noquote() << folder + u", read right by code page and kind:\n" + table.join(u'\n');
     }
 
     // Half a surrogate pair is no character: UTF-8 refuses it rather than write a "?".
@@ -320,7 +353,7 @@ private Q_SLOTS:
             QVERIFY(ok);
         }
         bool ok = true;
-        QCOMPARE(platform::codePageFromKey("koi8-u", &ok), CodePage::Windows1251);
+        QCOMPARE(platform::codePageFromKey("koi8-ru", &ok), CodePage::Windows1251);
         QVERIFY(!ok);
     }
 };
