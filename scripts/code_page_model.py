@@ -33,6 +33,7 @@ SYMBOLS = "…№°©®™•§±·€‰"
 QUOTES = "„“”‘’‚"
 DASHES = "—–"
 RARE_LOG = -14.0
+FOREIGN_LOG = -12.0
 PAGES = [  # name in the C++ table, Python's codec (which agrees with Qt's ICU tables)
     ("Windows1251", "cp1251"),
     ("Koi8R", "koi8_r"),
@@ -148,8 +149,10 @@ def learn_language(sources, language, rng):
         # The training text holds some odd characters (arrows, Latin letters with accents); in
         # Cyrillic text a rare character is rarer than they make it look, and so is a letter
         # next to one.
-        for rare in [RARE] + foreign:
-            pair_log[-1][rare] = min(pair_log[-1][rare], RARE_LOG)
+        pair_log[-1][RARE] = min(pair_log[-1][RARE], RARE_LOG)
+        # A letter of a neighbouring language is rare, though less so than a sign in a word.
+        for letter in foreign:
+            pair_log[-1][letter] = max(pair_log[-1][letter], FOREIGN_LOG)
     for letter in range(FIRST):
         pair_log[RARE][letter] = min(pair_log[RARE][letter], RARE_LOG)
     case_log = [[math.log(c / sum(row)) for c in row] for row in cases]
@@ -157,11 +160,19 @@ def learn_language(sources, language, rng):
 
 
 def learn():
-    """A model of each language: the letter pairs and the cases."""
+    """A model of each language: the letter pairs and the cases. What follows a letter that the
+    language lacks is learned from the first language that has it."""
     rng = random.Random(866)
     sources = {language: [text for _, text in cyrillic_texts.training_sources(language)]
                for language in cyrillic_texts.LANGUAGES}
-    return [learn_language(sources, language, rng) for language in cyrillic_texts.LANGUAGES]
+    models = [learn_language(sources, language, rng) for language in cyrillic_texts.LANGUAGES]
+    for (pair_log, _), language in zip(models, cyrillic_texts.LANGUAGES):
+        for letter, ch in enumerate(LETTERS):
+            if ch not in cyrillic_texts.ALPHABETS[language]:
+                owner = next(i for i, other in enumerate(cyrillic_texts.LANGUAGES)
+                             if ch in cyrillic_texts.ALPHABETS[other])
+                pair_log[letter] = list(models[owner][0][letter])
+    return models
 
 
 def main():

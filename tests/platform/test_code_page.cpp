@@ -185,6 +185,22 @@ private Q_SLOTS:
         row("Mac Cyrillic", QStringEncoder("x-mac-cyrillic").encode(russian), CodePage::MacCyrillic,
             russian);
         row("Windows-1251 Russian", cp1251(russian), CodePage::Windows1251);
+        // A few Windows-1251 words then one repeated over the judged bytes: the repeated word
+        // fits a language (Serbian) that lacks the few words' "я", which is still no reason to
+        // read them as Mac Cyrillic, where "я" is "€".
+        row("Windows-1251 few words, then one repeated",
+            cp1251(u"короткая 0\r\nкороткая 1\r\n"_qs + u"слово word "_qs.repeated(8000)),
+            CodePage::Windows1251);
+        const QString ukrainian = u"Перелік авторів і їхніх творів, Євген та Ґалаґан"_qs;
+        row("KOI8-U", QStringEncoder("KOI8-U").encode(ukrainian), CodePage::Koi8U, ukrainian);
+        row("Windows-1251 Ukrainian", cp1251(ukrainian), CodePage::Windows1251);
+        const QString serbian = u"Љубав, њега и ђак: џеп ћерке је пун"_qs;
+        row("Mac Cyrillic Serbian", QStringEncoder("x-mac-cyrillic").encode(serbian),
+            CodePage::MacCyrillic, serbian);
+        row("Windows-1251 Serbian", cp1251(serbian), CodePage::Windows1251);
+        const QString table = u"┌──────┬─────┐\r\n│ Цена │ 100 │\r\n└──────┴─────┘"_qs;
+        row("CP866 table", QStringEncoder("IBM866").encode(table), CodePage::Cp866, table);
+        row("KOI8-R table", QStringEncoder("KOI8-R").encode(table), CodePage::Koi8R, table);
         // One letter repeated scores better as a capital in KOI8-R, but tells nothing.
         row("Windows-1251 letter repeated", cp1251(QString(5000, u'ж')), CodePage::Windows1251);
         row("Windows-1251 letters repeated", cp1251(QString(3000, u'й') + u" да да"_qs),

@@ -28,6 +28,9 @@ constexpr int kModifiedPanel = 2;
 constexpr int kCodePagePanel = 5;
 const QString kRussian
     = QStringLiteral("Съешь же ещё этих мягких французских булок,\nда выпей чаю");
+// Ukrainian text with the letters that KOI8-U holds and KOI8-R does not (і ї є ґ, І Ї Є Ґ).
+const QString kUkrainian = QStringLiteral("Перелік авторів і їхніх творів подано в кінці "
+                                          "книги.\nЄвген, Ґалаґан та Іван читають Її листи");
 
 QByteArray encoded(const char* codec, const QString& text, bool mark = false)
 {
@@ -95,7 +98,7 @@ class TestCodePageMenu : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // A right click opens two lists of the nine code pages, the document's checked in both; a
+    // A right click opens two lists of the ten code pages, the document's checked in both; a
     // screen reader reads their texts, and the bar offers to open the menu.
     void menuOffersTheCodePages()
     {
@@ -109,8 +112,8 @@ private Q_SLOTS:
         for (const QAction* action : menu->actions())
             titles << action->text();
         QCOMPARE(titles, (QStringList { "Читать в кодировке", "Сохранять в кодировке" }));
-        const QStringList names { "Windows-1251", "KOI8-R", "CP866", "ISO-8859-5", "Mac Cyrillic",
-            "UTF-8", "UTF-8 с BOM", "UTF-16 LE", "UTF-16 BE" };
+        const QStringList names { "Windows-1251", "KOI8-R", "KOI8-U", "CP866", "ISO-8859-5",
+            "Mac Cyrillic", "UTF-8", "UTF-8 с BOM", "UTF-16 LE", "UTF-16 BE" };
         for (const char* name : { "ReadInCodePage", "SaveInCodePage" }) {
             QStringList texts;
             for (const QAction* action : list(form, name)->actions()) {
@@ -133,6 +136,32 @@ private Q_SLOTS:
             = QAccessible::queryAccessibleInterface(list(form, "ReadInCodePage"))->child(1);
         QCOMPARE(item->text(QAccessible::Name), QStringLiteral("KOI8-R"));
         menu->close();
+    }
+
+    // A Ukrainian file from Unix, in KOI8-U: read as such (not as KOI8-R, where its і ї є ґ are
+    // box drawing), named in the panel and checked in both lists; saved back byte for byte, and
+    // with a typed letter that only KOI8-U holds.
+    void koi8uFileOpensAndSavesBack()
+    {
+        Fixture f;
+        const QByteArray bytes = encoded("KOI8-U", kUkrainian);
+        const QString path = f.write(QStringLiteral("a.txt"), bytes);
+        TForm1& form = f.start({ path });
+        QTRY_VERIFY(!form.REdit->isLoading());
+        QCOMPARE(form.REdit->wholeText(u"\n"), kUkrainian);
+        QCOMPARE(codePagePanel(form), QStringLiteral("KOI8-U"));
+        openMenu(form)->close();
+        QCOMPARE(checked(form, "ReadInCodePage"), QStringLiteral("KOI8-U"));
+        QCOMPARE(checked(form, "SaveInCodePage"), QStringLiteral("KOI8-U"));
+        f.key(Qt::Key_F2);
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(testkit::readBytes(path), bytes);
+        f.key(Qt::Key_End, Qt::ControlModifier);
+        f.type(QStringLiteral("ї"));
+        f.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(testkit::readBytes(path), encoded("KOI8-U", kUkrainian + u"ї"_qs));
+        QCOMPARE(codePagePanel(form), QStringLiteral("KOI8-U"));
     }
 
     // An unnamed document has no file to read again; a Rich Text one has no code page.
@@ -171,6 +200,13 @@ private Q_SLOTS:
             << QString(QStringDecoder("KOI8-R").decode(encoded("windows-1251", kRussian)))
                    .replace(u"\r\n"_qs, u"\n"_qs)
             << u"KOI8-R"_qs;
+        QTest::newRow("KOI8-U read as KOI8-R: box drawing for і ї є ґ")
+            << encoded("KOI8-U", kUkrainian) << u"KOI8-U"_qs << CodePage::Koi8R
+            << QString(QStringDecoder("KOI8-R").decode(encoded("KOI8-U", kUkrainian)))
+                   .replace(u"\r\n"_qs, u"\n"_qs)
+            << u"KOI8-R"_qs;
+        QTest::newRow("KOI8-R read as KOI8-U") << encoded("KOI8-R", kRussian) << u"KOI8-R"_qs
+                                               << CodePage::Koi8U << kRussian << u"KOI8-U"_qs;
         QTest::newRow("UTF-16 LE without the mark")
             << encoded("UTF-16LE", kRussian) << QString() << CodePage::Utf16Le << kRussian
             << u"UTF-16 LE"_qs;
@@ -294,6 +330,7 @@ private Q_SLOTS:
         QTest::newRow("Windows-1251")
             << CodePage::Windows1251 << encoded("windows-1251", text) << QString();
         QTest::newRow("KOI8-R") << CodePage::Koi8R << encoded("KOI8-R", text) << u"KOI8-R"_qs;
+        QTest::newRow("KOI8-U") << CodePage::Koi8U << encoded("KOI8-U", text) << u"KOI8-U"_qs;
         QTest::newRow("CP866") << CodePage::Cp866 << encoded("IBM866", text) << u"CP866"_qs;
         QTest::newRow("ISO-8859-5")
             << CodePage::Iso88595 << encoded("ISO-8859-5", text) << u"ISO-8859-5"_qs;
