@@ -854,13 +854,7 @@ private Q_SLOTS:
         const QString other = fixture.path(QStringLiteral("b.txt"));
         QCOMPARE(
             ::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TARV_CHILD_SAVE", file);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(killInPlaceSave(file));
         const QByteArray mixed = testkit::readBytes(file);
         QVERIFY(mixed != old);
 
