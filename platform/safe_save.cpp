@@ -4,6 +4,7 @@
 #include "platform/safe_save.h"
 
 #include "platform/errors.h"
+#include "platform/file_identity.h"
 #include "platform/file_names.h"
 #include "platform/process_identity.h"
 #include "platform/state_folder.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -435,11 +437,12 @@ namespace {
     class OldContentCopy
     {
     public:
-        // Copies size bytes of fd, the file target; throws when the copy cannot be made whole
-        // and durable. A state folder that another account owns is refused like one that
-        // cannot be made.
-        OldContentCopy(int fd, off_t size, const QByteArray& target)
+        // Copies the old content of fd, the file target as old describes it, before newSize
+        // bytes are written over it; throws when the copy cannot be made whole and durable. A
+        // state folder that another account owns is refused like one that cannot be made.
+        OldContentCopy(int fd, const struct stat& old, qint64 newSize, const QByteArray& target)
         {
+            const off_t size = old.st_size;
             const auto refuse = [&](const QString& reason) {
                 discard();
                 throw PlatformError(
@@ -476,9 +479,12 @@ namespace {
                         refuse(reasonFor(error));
                 }
             }
+            // The file's identity as the save found it and the length it writes: the next start
+            // tells from them whether the file is still what this save left of it.
             const QByteArray text = kNoteMagic + "\nfile=" + absolute(target).toPercentEncoding()
                 + "\ncopy=" + m_name.toPercentEncoding() + "\nlength=" + QByteArray::number(size)
-                + '\n';
+                + "\nbefore=" + identityText(fileIdentity(fd))
+                + "\nwriting=" + QByteArray::number(newSize) + '\n';
             int error = writeAll(note.get(), text.constData(), text.size(), 0);
             if (!error)
                 error = syncFile(note.get());
@@ -508,21 +514,29 @@ namespace {
             if (!copy.valid())
                 return errno;
             int error = copyBytes(copy.get(), fd, m_size);
-            if (!error && ::ftruncate(fd, m_size) != 0)
+            // Cut back only where the new content made the file longer.
+            struct stat now = {};
+            if (!error && ::fstat(fd, &now) != 0)
+                error = errno;
+            if (!error && now.st_size != m_size && ::ftruncate(fd, m_size) != 0)
                 error = errno;
             return error ? error : syncFile(fd);
         }
 
         // The save is over: the copy and its note go (the copy first: a note alone is
-        // removed at the next start).
+        // removed at the next start), and their folder is synced, so that a power cut cannot
+        // bring back the offer of content older than the file's.
         void discard()
         {
+            const bool any = !m_name.isEmpty() || !m_note.isEmpty();
             if (!m_name.isEmpty())
                 m_folder->remove(m_partial ? m_name + kPartial : m_name);
             if (!m_note.isEmpty())
                 m_folder->remove(m_note);
             m_name.clear();
             m_note.clear();
+            if (any)
+                syncOpenFolder(m_folder->descriptor());
         }
         QString path() const { return m_folder->filePath(m_name); }
 
@@ -542,6 +556,18 @@ namespace {
             return;
     }
 
+    // Whether the file system of fd has room for more bytes: 0 or ENOSPC. One that cannot tell
+    // is taken to have room.
+    int roomFor(int fd, off_t more)
+    {
+        struct statvfs status = {};
+        if (::fstatvfs(fd, &status) != 0 || status.f_frsize == 0 || status.f_blocks == 0)
+            return 0;
+        // Root may use the blocks kept back for it.
+        const unsigned long long blocks = ::geteuid() == 0 ? status.f_bfree : status.f_bavail;
+        return (unsigned long long)(more) <= blocks * status.f_frsize ? 0 : ENOSPC;
+    }
+
     // Reserves the blocks for size bytes without changing the content or the length: a full
     // disk shows here, before any old byte is overwritten. 0 or the error.
     int reserveSpace(int fd, off_t oldSize, off_t size)
@@ -553,13 +579,11 @@ namespace {
             cutBack(fd, oldSize); // gives back blocks reserved past the end
             return error;
         }
-        // Where the file system cannot reserve, the C library writes zeros past the old end,
-        // which lengthens the file; it is cut back if that fails.
-        if (const int error = ::posix_fallocate(fd, oldSize, size - oldSize)) {
-            cutBack(fd, oldSize);
-            return error;
-        }
-        return 0;
+        // A file system that cannot reserve without lengthening the file (posix_fallocate
+        // would write zeros past the old end, which a cut-back that fails would leave there)
+        // is only asked whether it has the room. Nothing is written before the old content is
+        // copied aside, and a write that fails after all puts it back from that copy.
+        return roomFor(fd, size - oldSize);
     }
 
     // The in-place save: same file, same attributes, links and owner.
@@ -575,7 +599,7 @@ namespace {
             failWith(error);
         std::optional<OldContentCopy> madeCopy;
         try {
-            madeCopy.emplace(fd.get(), old.st_size, target);
+            madeCopy.emplace(fd.get(), old, size, target);
         } catch (const PlatformError&) {
             cutBack(fd.get(), old.st_size); // gives back the space reserved past the end
             throw;
@@ -627,26 +651,38 @@ void saveFileBytes(const QString& path, QByteArrayView bytes)
         path, bytes.size(), [&] { return std::exchange(given, true) ? QByteArrayView() : bytes; });
 }
 
+namespace {
+
+    void writeFile(const QByteArray& target, qint64 size, const PieceSource& next)
+    {
+        struct stat old = {};
+        const bool exists = ::stat(target.constData(), &old) == 0;
+        if (!exists && errno != ENOENT)
+            failWith(errno);
+        if (exists && S_ISDIR(old.st_mode))
+            failWith(EISDIR);
+        if (exists && !S_ISREG(old.st_mode))
+            throw PlatformError(QStringLiteral("Not a regular file"));
+        // A second name would keep the old text after a rename.
+        if (exists && old.st_nlink > 1)
+            return writeInPlace(target, size, next);
+        Descriptor written;
+        const Attempt attempt = replaceFile(target, exists ? &old : nullptr, size, next, written);
+        if (attempt.outcome == Outcome::NotKeepable)
+            return writeInPlace(target, size, written.valid() ? sourceOf(written, size) : next);
+        if (attempt.error)
+            failWith(attempt.error);
+    }
+
+    void dropUnfinishedSavesOf(const QByteArray& target);
+
+} // namespace
+
 void saveFileStream(const QString& path, qint64 size, const PieceSource& next)
 {
     const QByteArray target = resolvedTarget(nativeName(path));
-    struct stat old = {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        failWith(errno);
-    if (exists && S_ISDIR(old.st_mode))
-        failWith(EISDIR);
-    if (exists && !S_ISREG(old.st_mode))
-        throw PlatformError(QStringLiteral("Not a regular file"));
-    // A second name would keep the old text after a rename.
-    if (exists && old.st_nlink > 1)
-        return writeInPlace(target, size, next);
-    Descriptor written;
-    const Attempt attempt = replaceFile(target, exists ? &old : nullptr, size, next, written);
-    if (attempt.outcome == Outcome::NotKeepable)
-        return writeInPlace(target, size, written.valid() ? sourceOf(written, size) : next);
-    if (attempt.error)
-        failWith(attempt.error);
+    writeFile(target, size, next);
+    dropUnfinishedSavesOf(target);
 }
 
 namespace {
@@ -716,6 +752,148 @@ void saveStateFileHeaded(const PrivateFolder& folder, const QByteArray& name, qi
 
 void setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
 
+namespace {
+
+    // The fields of a note, or nullopt for a file that is no note this version reads.
+    std::optional<QHash<QByteArray, QByteArray>> readNote(
+        const PrivateFolder& folder, const QByteArray& name, QByteArray* text = nullptr)
+    {
+        const std::optional<QByteArray> note = folder.readFile(name);
+        if (!note || !note->startsWith(QByteArray(kNoteMagic + '\n')))
+            return std::nullopt;
+        QHash<QByteArray, QByteArray> fields;
+        for (const QByteArray& line : note->split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                fields.insert(
+                    line.first(equals), QByteArray::fromPercentEncoding(line.mid(equals + 1)));
+        }
+        if (text)
+            *text = *note;
+        return fields;
+    }
+
+    // A copy's name as a note gives it: a name in the folder, or empty.
+    QByteArray copyNameOf(const QHash<QByteArray, QByteArray>& fields)
+    {
+        const QByteArray copy = fields.value("copy");
+        return copy.contains('/') ? QByteArray() : copy;
+    }
+
+    // The writer of a note by its name, when the note is one this process may decide on: its
+    // writer no longer runs, or it is this process (a note it took at its start).
+    bool notRunningOrSelf(const QByteArray& name)
+    {
+        const qsizetype infix = name.lastIndexOf(kNoteInfix);
+        if (infix <= 0 || infix + kNoteInfix.size() >= name.size())
+            return false;
+        const std::optional<ProcessIdentity> writer = ProcessIdentity::fromStem(name.first(infix));
+        return writer
+            && (!writer->running() || name.first(infix) == ProcessIdentity::self().stem());
+    }
+
+    // Whether a file as it is now could be what a save that found it as before, writing
+    // writing bytes, left of it when it ended: the same file, a length between the old one
+    // and the new one, a time not before the old one.
+    bool couldBeLeftBy(const FileIdentity& before, qint64 writing, const FileIdentity& now)
+    {
+        const auto time = [](const FileIdentity& file) {
+            return std::pair(file.modifiedSeconds, file.modifiedNanoseconds);
+        };
+        return now.inode == before.inode && now.size >= std::min(before.size, writing)
+            && now.size <= std::max(before.size, writing) && time(now) >= time(before);
+    }
+
+    // Tells save.since from the note: whether the file is still what the save left of it. The
+    // first time a note is judged, the file as it is then is written into it ("left"), so that
+    // any later change shows.
+    void judgeSince(UnfinishedSave& save, const QHash<QByteArray, QByteArray>& fields,
+        const QByteArray& noteText, const PrivateFolder& folder)
+    {
+        const std::optional<FileIdentity> now = fileIdentity(save.file);
+        bool ok = false;
+        const std::optional<FileIdentity> before = identityFromText(fields.value("before"), &ok);
+        const bool noted = ok && before.has_value();
+        const qint64 writing = fields.value("writing").toLongLong(&ok);
+        const bool known = noted && ok;
+        const std::optional<FileIdentity> left = identityFromText(fields.value("left"), &ok);
+        if (ok && left) {
+            save.left = left;
+            save.since = now && !sameFileState(*left, *now) ? SinceUnfinishedSave::Changed
+                : known                                     ? SinceUnfinishedSave::Untouched
+                                                            : SinceUnfinishedSave::NotKnown;
+            return;
+        }
+        if (!now) {
+            // No file there: putting the old content back overwrites nothing newer.
+            save.since = known ? SinceUnfinishedSave::Untouched : SinceUnfinishedSave::NotKnown;
+            return;
+        }
+        if (known && !couldBeLeftBy(*before, writing, *now)) {
+            save.since = SinceUnfinishedSave::Changed;
+            return;
+        }
+        save.since = known ? SinceUnfinishedSave::Untouched : SinceUnfinishedSave::NotKnown;
+        save.left = now;
+        const QByteArray text = noteText + "left=" + identityText(now) + '\n';
+        try {
+            bool given = false;
+            saveStateFile(folder, save.noteName, text.size(),
+                [&] { return std::exchange(given, true) ? QByteArrayView() : text; });
+        } catch (const PlatformError&) {
+            // judged again at the next start
+        }
+    }
+
+    // Removes a note and its copy. The caller syncs the folder.
+    void removeNote(const PrivateFolder& folder, const QByteArray& name, const QByteArray& copyName)
+    {
+        if (!copyName.isEmpty()) {
+            folder.remove(copyName);
+            folder.remove(copyName + kPartial);
+        }
+        folder.remove(name);
+    }
+
+    // A save of target succeeded: the unfinished saves of that file (by any of its names) that
+    // no running editor holds are over, and their old content, older than what was just saved,
+    // is never offered again.
+    void dropUnfinishedSavesOf(const QByteArray& target)
+    {
+        struct stat saved = {};
+        struct stat status = {};
+        // A save does not make the state folder to look into it.
+        if (::stat(target.constData(), &saved) != 0
+            || ::stat(nativeName(stateFolder()).constData(), &status) != 0)
+            return;
+        std::optional<PrivateFolder> folder;
+        try {
+            folder.emplace();
+        } catch (const PlatformError&) {
+            return; // a folder refused holds nothing of ours
+        }
+        const QByteArray path = absolute(target);
+        bool removed = false;
+        for (const QByteArray& name : folder->entries()) {
+            if (!notRunningOrSelf(name))
+                continue;
+            const auto fields = readNote(*folder, name);
+            if (!fields)
+                continue;
+            const QByteArray file = fields->value("file");
+            if (file != path
+                && (::stat(file.constData(), &status) != 0 || status.st_dev != saved.st_dev
+                    || status.st_ino != saved.st_ino))
+                continue;
+            removeNote(*folder, name, copyNameOf(*fields));
+            removed = true;
+        }
+        if (removed)
+            syncOpenFolder(folder->descriptor());
+    }
+
+} // namespace
+
 std::vector<UnfinishedSave> unfinishedSaves()
 {
     std::vector<UnfinishedSave> found;
@@ -726,6 +904,7 @@ std::vector<UnfinishedSave> unfinishedSaves()
         return found; // a folder refused or missing holds nothing of ours to offer
     }
     const ProcessIdentity& me = ProcessIdentity::self();
+    bool removed = false;
     for (const QByteArray& name : folder->entries()) {
         const qsizetype infix = name.lastIndexOf(kNoteInfix);
         if (infix <= 0)
@@ -734,27 +913,22 @@ std::vector<UnfinishedSave> unfinishedSaves()
         const std::optional<ProcessIdentity> writer = ProcessIdentity::fromStem(name.first(infix));
         if (!writer || tag.isEmpty() || writer->running())
             continue;
-        const std::optional<QByteArray> note = folder->readFile(name);
-        if (!note || !note->startsWith(QByteArray(kNoteMagic + '\n')))
+        QByteArray noteText;
+        const auto fields = readNote(*folder, name, &noteText);
+        if (!fields)
             continue; // not ours, or not a note this version reads: left alone
-        QHash<QByteArray, QByteArray> fields;
-        for (const QByteArray& line : note->split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0)
-                fields.insert(
-                    line.first(equals), QByteArray::fromPercentEncoding(line.mid(equals + 1)));
-        }
-        const QByteArray copy = fields.value("copy");
+        const QByteArray copy = copyNameOf(*fields);
         bool sized = false;
-        const qint64 length = fields.value("length").toLongLong(&sized);
-        if (copy.isEmpty() || copy.contains('/') || fields.value("file").isEmpty() || !sized)
+        const qint64 length = fields->value("length").toLongLong(&sized);
+        if (copy.isEmpty() || fields->value("file").isEmpty() || !sized)
             continue;
         // Killed while the old content was being copied: the file was not touched yet.
-        folder->remove(copy + kPartial);
+        removed = folder->remove(copy + kPartial) == 0 || removed;
         struct stat status = {};
         const int copyFd = folder->openFile(copy);
         if (copyFd < 0 && errno == ENOENT) {
             folder->remove(name); // nothing left to offer
+            removed = true;
             continue;
         }
         if (copyFd < 0)
@@ -768,14 +942,41 @@ std::vector<UnfinishedSave> unfinishedSaves()
         const QByteArray taken = me.stem() + kNoteInfix + tag;
         if (taken != name && folder->rename(name, taken) != 0)
             continue;
-        found.push_back(
-            { pathFromNative(fields.value("file")), folder->filePath(copy), taken, copy, length });
+        UnfinishedSave save;
+        save.file = pathFromNative(fields->value("file"));
+        save.copy = folder->filePath(copy);
+        save.noteName = taken;
+        save.copyName = copy;
+        save.length = length;
+        judgeSince(save, *fields, noteText, *folder);
+        found.push_back(save);
     }
+    if (removed)
+        syncOpenFolder(folder->descriptor());
     return found;
+}
+
+bool stillUnfinished(const UnfinishedSave& save)
+{
+    try {
+        const PrivateFolder folder;
+        struct stat status = {};
+        return ::fstatat(
+                   folder.descriptor(), save.noteName.constData(), &status, AT_SYMLINK_NOFOLLOW)
+            == 0;
+    } catch (const PlatformError&) {
+        return false;
+    }
 }
 
 void restoreUnfinishedSave(const UnfinishedSave& save)
 {
+    // The file changed while the question waited for its answer: what it holds now is newer.
+    const std::optional<FileIdentity> now = fileIdentity(save.file);
+    if (save.since == SinceUnfinishedSave::Changed
+        || (save.left && now && !sameFileState(*save.left, *now)))
+        throw PlatformError(
+            QStringLiteral("The file was changed after the save that did not finish"));
     const PrivateFolder folder;
     const Descriptor copy(folder.openFile(save.copyName));
     if (!copy.valid())
@@ -788,8 +989,8 @@ void dropUnfinishedSave(const UnfinishedSave& save)
 {
     try {
         const PrivateFolder folder;
-        folder.remove(save.copyName);
-        folder.remove(save.noteName);
+        removeNote(folder, save.noteName, save.copyName);
+        syncOpenFolder(folder.descriptor());
     } catch (const PlatformError&) {
     }
 }

@@ -3,11 +3,13 @@
 // failure and never leaves the old file cut short or half replaced.
 #pragma once
 
+#include "platform/file_identity.h"
 #include "platform/state_folder.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -51,20 +53,37 @@ void saveStateFileHeaded(const PrivateFolder& folder, const QByteArray& name, qi
 // An in-place save that did not finish: its process ended (killed, or the machine stopped) after
 // the file's old content was copied whole to the state folder, and the file may hold part of the
 // new content.
+//
+// Whether the file is still what that save left of it, as the note written at its start tells:
+// the file's identity then and the length being written, and the file as it was found at the
+// first start after it.
+enum class SinceUnfinishedSave {
+    Untouched, // as the save left it, or no longer there: its old content may go back
+    Changed, // changed since (saved again, by this program or another): the old content is older
+    // than what the file holds and is never put back over it
+    NotKnown, // a note of an earlier version, which kept nothing to tell by
+};
 struct UnfinishedSave {
     QString file; // the file saved, its full path
     QString copy; // the copy of its old content
     QByteArray noteName; // the names of the note and the copy in the state folder
     QByteArray copyName;
     qint64 length = 0;
+    SinceUnfinishedSave since = SinceUnfinishedSave::Untouched;
+    std::optional<FileIdentity> left; // the file as it was found after the save ended
 };
 // The unfinished saves of processes that no longer run, each taken as this process's own so that
 // no editor starting meanwhile offers it too (until the user decides, it waits for the next
 // start). The copies of saves killed before the old content was copied whole are removed: their
-// files were not touched.
+// files were not touched. A save of a file (by any of its names) that succeeds removes the
+// unfinished saves of that file that no running editor holds.
 std::vector<UnfinishedSave> unfinishedSaves();
+// Whether its note is still there: a save of its file (the old content of another unfinished
+// save of the same file put back, say) ends it.
+bool stillUnfinished(const UnfinishedSave& save);
 // Puts the old content back into the file through the save routine, then removes the copy.
-// Throws PlatformError with the reason; the copy stays then.
+// Throws PlatformError with the reason; the copy stays then. A file changed since the save
+// ended (Changed, or changed while the question waited) is refused.
 void restoreUnfinishedSave(const UnfinishedSave& save);
 // Removes the copy: the file stays as it is.
 void dropUnfinishedSave(const UnfinishedSave& save);

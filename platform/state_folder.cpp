@@ -19,40 +19,53 @@ namespace platform {
 
 namespace {
 
+    // Why a folder could not be made or opened: the folder and the system's reason.
+    [[noreturn]] void refuseFolder(const QString& shown, const char* what, int error)
+    {
+        throw PlatformError(QStringLiteral("%1 cannot be %2: %3")
+                                .arg(shown, QLatin1String(what), reasonFor(error)));
+    }
+
     // Creates a folder and its missing parents, private to the user: the folders above the
-    // state folder, the user's own. 0 or the error.
-    int makeFolders(const QByteArray& path)
+    // state folder, the user's own. Throws PlatformError naming the folder that could not be
+    // made and why.
+    void makeFolders(const QByteArray& path)
     {
         if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
-            return 0;
+            return;
         const qsizetype slash = path.lastIndexOf('/');
         if (errno != ENOENT || slash <= 0)
-            return errno;
-        if (const int error = makeFolders(path.first(slash)))
-            return error;
-        return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+            refuseFolder(pathFromNative(path), "made", errno);
+        makeFolders(path.first(slash));
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            refuseFolder(pathFromNative(path), "made", errno);
     }
 
     // Opens the folder name in the open folder parent (shown as shown), making it when missing,
-    // and checks it: a folder, not a link, ours; a mode that lets others in is corrected.
+    // and checks it: a folder, not a link, ours; a mode that lets others in is corrected. What
+    // refuses it is named with the folder: a link, another account's folder (also one this
+    // account may not even open), or the system's reason.
     int openOwnFolder(int parent, const QByteArray& name, const QString& shown)
     {
         if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
-            throw PlatformError(reasonFor(errno));
+            refuseFolder(shown, "made", errno);
         const int fd
             = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             struct stat status = {};
-            if (::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISLNK(status.st_mode))
-                throw PlatformError(QStringLiteral("%1 is a symbolic link").arg(shown));
-            throw PlatformError(reasonFor(error));
+            if (::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISLNK(status.st_mode))
+                    throw PlatformError(QStringLiteral("%1 is a symbolic link").arg(shown));
+                if (status.st_uid != ::geteuid())
+                    throw PlatformError(QStringLiteral("%1 belongs to another account").arg(shown));
+            }
+            refuseFolder(shown, "opened", error);
         }
         struct stat status = {};
         QString refusal;
         if (::fstat(fd, &status) != 0)
-            refusal = reasonFor(errno);
+            refusal = QStringLiteral("%1: %2").arg(shown, reasonFor(errno));
         else if (status.st_uid != ::geteuid())
             refusal = QStringLiteral("%1 belongs to another account").arg(shown);
         else if ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
@@ -81,11 +94,10 @@ PrivateFolder::PrivateFolder(const QString& sub)
     const QString root = stateFolder();
     const QByteArray native = nativePath(root);
     const QByteArray parent = native.first(native.lastIndexOf('/'));
-    if (const int error = makeFolders(parent))
-        throw PlatformError(reasonFor(error));
+    makeFolders(parent);
     const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
-        throw PlatformError(reasonFor(errno));
+        refuseFolder(pathFromNative(parent), "opened", errno);
     try {
         m_fd = openOwnFolder(parentFd, "tarv", root);
     } catch (...) {

@@ -14,12 +14,14 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -45,6 +47,22 @@ std::function<void()>& beforeWriteHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+std::function<qint64()>& waitClock()
+{
+    static std::function<qint64()> milliseconds;
+    return milliseconds;
+}
+
+// Now on the clock of the waits: the test's, or the system's monotonic clock.
+qint64 waitClockNow()
+{
+    if (const auto& clock = waitClock())
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The names of copies: "PID-START-BOOT@HOST.copy" written by that process, ".offer" while the
@@ -73,31 +91,6 @@ struct Copy {
     std::optional<platform::FileIdentity> disk;
 };
 
-QByteArray identityText(const std::optional<platform::FileIdentity>& disk)
-{
-    if (!disk)
-        return "none";
-    return QByteArray::number(disk->size) + ' ' + QByteArray::number(disk->modifiedSeconds) + ' '
-        + QByteArray::number(disk->modifiedNanoseconds) + ' ' + QByteArray::number(disk->device)
-        + ' ' + QByteArray::number(disk->inode);
-}
-
-std::optional<platform::FileIdentity> identityFrom(const QByteArray& text, bool* ok)
-{
-    *ok = true;
-    if (text == "none")
-        return std::nullopt;
-    const QList<QByteArray> parts = text.split(' ');
-    *ok = parts.size() == 5;
-    if (!*ok)
-        return std::nullopt;
-    qint64 numbers[5] = {};
-    for (int i = 0; i < 5 && *ok; ++i)
-        numbers[i] = parts[i].toLongLong(ok);
-    return platform::FileIdentity { numbers[0], numbers[1], numbers[2], quint64(numbers[3]),
-        quint64(numbers[4]) };
-}
-
 // The copy's header, which names the body's length and checksum; the body follows it.
 QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint64 length,
     const QByteArray& checksum, const std::optional<platform::FileIdentity>& disk)
@@ -112,7 +105,7 @@ QByteArray copyHeader(const QByteArray& name, platform::CodePage codePage, qint6
     bytes += "started=" + me.started + '\n';
     bytes += "boot=" + me.boot + '\n';
     bytes += "host=" + me.host + '\n';
-    bytes += "disk=" + identityText(disk) + '\n';
+    bytes += "disk=" + platform::identityText(disk) + '\n';
     // Of a fixed width, so that the header's size is known before the text is taken.
     bytes += "length=" + QByteArray::number(length).rightJustified(20, '0') + '\n';
     bytes += "sha256=" + checksum + '\n';
@@ -147,7 +140,7 @@ std::optional<Copy> readCopy(const platform::PrivateFolder& folder, const QByteA
     Copy copy;
     copy.written
         = QDateTime::fromString(QString::fromLatin1(fields.value("written")), Qt::ISODateWithMs);
-    copy.disk = identityFrom(fields.value("disk"), &ok);
+    copy.disk = platform::identityFromText(fields.value("disk"), &ok);
     if (!ok || !copy.written.isValid() || !fields.contains("name"))
         return std::nullopt;
     const QByteArray name = QByteArray::fromPercentEncoding(fields.value("name"));
@@ -257,13 +250,22 @@ void Recovery::restartCollecting()
     scheduleCopy();
 }
 
-QElapsedTimer Recovery::older(const QElapsedTimer& a, const QElapsedTimer& b)
+Recovery::Since Recovery::older(const Since& a, const Since& b)
 {
     if (!a.isValid())
         return b;
     if (!b.isValid())
         return a;
-    return a.elapsed() >= b.elapsed() ? a : b;
+    return a.at <= b.at ? a : b;
+}
+
+void Recovery::Since::start() { at = waitClockNow(); }
+
+qint64 Recovery::Since::elapsed() const { return waitClockNow() - at; }
+
+void Recovery::setClock(std::function<qint64()> milliseconds)
+{
+    waitClock() = std::move(milliseconds);
 }
 
 void Recovery::scheduleCopy()
@@ -288,7 +290,7 @@ void Recovery::writeNow()
     }
     m_host.documentText(); // any loading in parts finishes first
     stopCollecting();
-    m_collectingSince = std::exchange(m_waiting, QElapsedTimer());
+    m_collectingSince = std::exchange(m_waiting, Since());
     const QString documentName = m_host.documentName();
     const QByteArray name = documentName == QLatin1String("NoName")
         ? QByteArray()
@@ -598,14 +600,40 @@ std::vector<Recovery::Found> Recovery::leftovers(const platform::PrivateFolder& 
 void Recovery::offerUnfinishedSaves()
 {
     for (const platform::UnfinishedSave& save : platform::unfinishedSaves()) {
+        // Ended meanwhile by a save of its file: another one's old content put back.
+        if (!platform::stillUnfinished(save))
+            continue;
         const QString name = platform::displayPath(save.file);
-        const platform::MessageAnswer answer
-            = platform::dialogs().askYesNoCancel(m_host.dialogOwner(), m_host.dialogCaption(),
+        if (save.since == platform::SinceUnfinishedSave::Changed) {
+            // The file was saved again after the save that did not finish: its old content is
+            // older than the file's and is not offered back; the user may still look at it.
+            const platform::MessageAnswer answer = platform::dialogs().askYesNo(
+                m_host.dialogOwner(), m_host.dialogCaption(),
                 QStringLiteral("Сохранение файла ") + name
-                    + QStringLiteral(" не было завершено. Вернуть его прежнее содержимое ?\n\n"
-                                     "Да - вернуть прежнее содержимое, Нет - оставить файл как "
-                                     "есть и удалить копию прежнего содержимого, Отмена - "
-                                     "спросить при следующем запуске."));
+                    + QStringLiteral(" не было завершено, но после этого файл был изменен, и "
+                                     "его прежнее содержимое старше нынешнего. Копия прежнего "
+                                     "содержимого сохранена как ")
+                    + save.copy
+                    + QStringLiteral(" . Удалить ее ?\n\nДа - удалить копию, Нет - спросить при "
+                                     "следующем запуске."),
+                platform::MessageAnswer::No);
+            if (answer == platform::MessageAnswer::Yes)
+                platform::dropUnfinishedSave(save);
+            continue;
+        }
+        // A note of an earlier version kept nothing that tells whether the file was saved
+        // again since: the question says so.
+        const QString unknown = save.since == platform::SinceUnfinishedSave::NotKnown
+            ? QStringLiteral("\n\nСохранялся ли файл после этого, неизвестно: если сохранялся, "
+                             "прежнее содержимое заменит более новое.")
+            : QString();
+        const platform::MessageAnswer answer = platform::dialogs().askYesNoCancel(
+            m_host.dialogOwner(), m_host.dialogCaption(),
+            QStringLiteral("Сохранение файла ") + name
+                + QStringLiteral(" не было завершено. Вернуть его прежнее содержимое ?") + unknown
+                + QStringLiteral("\n\nДа - вернуть прежнее содержимое, Нет - оставить файл "
+                                 "как есть и удалить копию прежнего содержимого, Отмена - "
+                                 "спросить при следующем запуске."));
         if (answer == platform::MessageAnswer::Cancel)
             continue; // the copy waits, under this editor's name, for the next start
         if (answer == platform::MessageAnswer::No) {
@@ -668,11 +696,24 @@ bool Recovery::offer(
     }
     const QString when
         = copy->written.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    // A file changed since the text was read from it or stored into it (saved anew after the
+    // copy, say) holds what the copy lacks: the question says so. A text brought back still
+    // keeps the file's identity of then, so that saving it asks before it replaces the file.
+    const std::optional<platform::FileIdentity> now
+        = copy->name == QLatin1String("NoName") ? std::nullopt : platform::fileIdentity(copy->name);
+    QString changed;
+    if (now && (!copy->disk || !platform::sameFileState(*copy->disk, *now))) {
+        changed = QStringLiteral("\n\nФайл изменен ")
+            + QDateTime::fromSecsSinceEpoch(now->modifiedSeconds)
+                  .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
+            + QStringLiteral(", после того как этот текст был открыт или сохранен: в копии нет "
+                             "этих изменений.");
+    }
     const platform::MessageAnswer answer
         = platform::dialogs().askYesNoCancel(m_host.dialogOwner(), m_host.dialogCaption(),
             QStringLiteral("Восстановить несохраненный текст ") + nameOfDocument(copy->name)
-                + QStringLiteral(" от ") + when
-                + QStringLiteral(" ?\n\nДа - вернуть текст в окно, Нет - удалить копию, "
+                + QStringLiteral(" от ") + when + QStringLiteral(" ?") + changed
+                + QStringLiteral("\n\nДа - вернуть текст в окно, Нет - удалить копию, "
                                  "Отмена - спросить при следующем запуске."));
     if (answer == platform::MessageAnswer::Cancel)
         return true; // the copy waits, under this editor's name, for the next start

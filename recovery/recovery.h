@@ -8,7 +8,6 @@
 #include "recovery/recovery_host.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringEncoder>
@@ -77,6 +76,10 @@ public:
     void waitIdle();
     // For tests: called on the writing thread right before each copy is written.
     static void setBeforeWriteHook(std::function<void()> hook);
+    // For tests: the clock that times the waits, in milliseconds (by default the system's
+    // monotonic clock); an empty function puts that back. The pause timer still runs in real
+    // time, but a wait past kLongestWaitMs on this clock starts the copy at once.
+    static void setClock(std::function<qint64()> milliseconds);
 
 private:
     struct Job {
@@ -95,7 +98,15 @@ private:
     void offerUnfinishedSaves();
     void copyWhenIdle();
     void scheduleCopy();
-    static QElapsedTimer older(const QElapsedTimer& a, const QElapsedTimer& b);
+    // A moment on the clock of the waits, or none.
+    struct Since {
+        qint64 at = -1;
+        bool isValid() const { return at >= 0; }
+        void start();
+        void invalidate() { at = -1; }
+        qint64 elapsed() const;
+    };
+    static Since older(const Since& a, const Since& b);
     void collectSlice();
     void finishCollecting();
     void restartCollecting();
@@ -119,8 +130,8 @@ private:
     bool m_removedAhead = false; // text past the text taken was removed, so it is not in the copy
     QByteArray m_piece; // the text taken since the last piece was handed over, in UTF-8
     QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
-    QElapsedTimer m_waiting; // since the oldest change not yet in a copy
-    QElapsedTimer m_collectingSince; // the same for the copy being taken
+    Since m_waiting; // since the oldest change not yet in a copy
+    Since m_collectingSince; // the same for the copy being taken
     QByteArray m_name; // this process's copy in the folder
     QString m_path;
     bool m_copyQueued = false; // a copy was written or is on its way since the last discard

@@ -10,7 +10,7 @@ packages=(
     qt6-svg-dev desktop-file-utils appstream dpkg-dev lintian python3-pyatspi at-spi2-core dbus-daemon
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     libbenchmark-dev clang libclang-rt-14-dev clang-format
-    acl
+    acl e2fsprogs
 )
 missing=()
 for p in "${packages[@]}"; do

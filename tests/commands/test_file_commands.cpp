@@ -484,6 +484,33 @@ private Q_SLOTS:
             QFile::setPermissions(f.path("ro"), readOnly | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // A file with two names is written in place, which needs the state folder for its old
+    // content: a state folder refused refuses the save, and the error box says the file first,
+    // then why, naming the folder, as other errors give their reason after the file's name.
+    void inPlaceSaveRefusedForItsStateFolderSaysWhy()
+    {
+        Fixture f;
+        const QString a = f.write("a.txt", "a\nb");
+        QCOMPARE(::link(QFile::encodeName(a).constData(),
+                     QFile::encodeName(f.path("b.txt")).constData()),
+            0);
+        QVERIFY(QDir(f.path(QString())).mkpath("elsewhere"));
+        QVERIFY(QDir(f.path(QString())).mkpath("state"));
+        QVERIFY(QFile::link(f.path("elsewhere"), f.path("state/tarv")));
+        f.start({ a });
+        f.type("x");
+
+        f.key(Qt::Key_S, Qt::ControlModifier);
+
+        const QString state = f.path("state/tarv");
+        QCOMPARE(f.dialogs.errors(),
+            QStringList { "Cannot create file " + a + "\nCannot keep a copy of the old content in "
+                + state + " while the file is written in place: " + state
+                + " is a symbolic link" });
+        QCOMPARE(testkit::readBytes(a), QByteArray("a\nb"));
+        QCOMPARE(Changed, quint8(1));
+    }
+
     void writableFileInAReadOnlyFolderIsSaved()
     {
         Fixture f;

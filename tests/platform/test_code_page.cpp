@@ -201,6 +201,15 @@ private Q_SLOTS:
         const QString table = u"┌──────┬─────┐\r\n│ Цена │ 100 │\r\n└──────┴─────┘"_qs;
         row("CP866 table", QStringEncoder("IBM866").encode(table), CodePage::Cp866, table);
         row("KOI8-R table", QStringEncoder("KOI8-R").encode(table), CodePage::Koi8R, table);
+        // Short texts whose letters score a little better in another page than in Windows-1251:
+        // less than the margin is no evidence, and they stay Windows-1251. Windows-1251 words
+        // whose capitals are Mac Cyrillic signs, and a Mac Cyrillic note whose only capital is
+        // its first letter (too short to tell).
+        row("Windows-1251, two words", cp1251(u"Съешь же"_qs), CodePage::Windows1251);
+        row("Windows-1251, two names", cp1251(u"Юля и Яна"_qs), CodePage::Windows1251);
+        row("Mac Cyrillic note of two words",
+            QStringEncoder("x-mac-cyrillic").encode(u"Чтобы посмотреть,"_qs),
+            CodePage::Windows1251);
         // One letter repeated scores better as a capital in KOI8-R, but tells nothing.
         row("Windows-1251 letter repeated", cp1251(QString(5000, u'ж')), CodePage::Windows1251);
         row("Windows-1251 letters repeated", cp1251(QString(3000, u'й') + u" да да"_qs),

@@ -17,8 +17,12 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <optional>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -97,6 +101,32 @@ bool setAcl(const QString& entry, const QString& path)
     return QProcess::execute(QStringLiteral("setfacl"), { QStringLiteral("-m"), entry, path }) == 0;
 }
 
+// Lowers the largest file this process may write, and lets a write beyond it fail with EFBIG
+// instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous {};
+    void (*m_handler)(int) = nullptr;
+};
+
 // The reason the routine gave, or an empty string when it saved.
 QString saveReason(const QString& path, const QByteArray& bytes)
 {
@@ -161,6 +191,68 @@ int saveChild(const QString& path)
         return 1;
     }
     return 0;
+}
+
+// Runs the save child on path with the largest file it may write lowered, so that the system
+// ends it in the middle of the save. True when it was ended so.
+bool killedSave(const QString& path)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TARV_CHILD_SAVE", path);
+    child.setProcessEnvironment(environment);
+    child.setChildProcessModifier([] {
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = kChildWriteLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    child.start(QCoreApplication::applicationFilePath(), {});
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+// Gives the notes this process took the name of a process that no longer runs (this process id
+// with another start time), as when this run of the program ends.
+void abandonNotes(const QString& folder)
+{
+    static const QRegularExpression taken(QStringLiteral("^(\\d+)-(\\d+)-"));
+    for (const QString& name : entriesOf(folder).filter(QStringLiteral(".unfinished-save-"))) {
+        QString renamed = name;
+        renamed.replace(taken, QStringLiteral("\\1-1-"));
+        QFile::rename(folder + '/' + name, folder + '/' + renamed);
+    }
+}
+
+// The notes of the unfinished saves in a folder, each with its text.
+QStringList notesIn(const QString& folder)
+{
+    QStringList notes;
+    for (const QString& name : entriesOf(folder).filter(QStringLiteral(".unfinished-save-")))
+        notes << QString::fromUtf8(readBytes(folder + '/' + name));
+    return notes;
+}
+
+QString sinceName(platform::SinceUnfinishedSave since)
+{
+    switch (since) {
+    case platform::SinceUnfinishedSave::Untouched:
+        return QStringLiteral("untouched");
+    case platform::SinceUnfinishedSave::Changed:
+        return QStringLiteral("changed");
+    case platform::SinceUnfinishedSave::NotKnown:
+        return QStringLiteral("not known");
+    }
+    return {};
+}
+
+// What the next start finds of the unfinished saves: each one's file name and judgement.
+QStringList judged(const std::vector<platform::UnfinishedSave>& saves)
+{
+    QStringList found;
+    for (const platform::UnfinishedSave& save : saves)
+        found << QFileInfo(save.file).fileName() + ": " + sinceName(save.since);
+    return found;
 }
 
 } // namespace
@@ -306,27 +398,120 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(state.tarv()), QStringList());
     }
 
+    // A file system that cannot reserve space (ext2): nothing past the old end is written
+    // before the old content is copied aside, so no zeros are ever left there, not even where
+    // the file cannot be cut back (made append-only while the save runs). A full disk is still
+    // refused before a byte changes, and a write that fails half way puts the old content back.
+    void noReservationLeavesNoZeros_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("error");
+        QTest::newRow("full disk: refused before a byte changes") << "full" << ENOSPC;
+        QTest::newRow("no room for the copy, and the file cannot be cut back")
+            << "copy refused, append-only" << ENOSPC;
+        QTest::newRow("a write fails half way: the old content goes back")
+            << "write fails" << EFBIG;
+    }
+    void noReservationLeavesNoZeros()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        if (::geteuid() != 0)
+            QSKIP("only root mounts a file system");
+        QTemporaryDir dir;
+        const SmallDisk disk(dir.filePath("disk"), SmallDisk::Ext2 { 1024 });
+        if (!disk.mounted())
+            QSKIP("mounting an ext2 image is refused here");
+        const QString a = disk.path("a.txt");
+        const QByteArray old = QByteArray("old text\r\n").repeated(10000); // 100 KB
+        writeBytes(a, old);
+        QCOMPARE(::link(native(a), native(disk.path("b.txt"))), 0);
+        if (fault == "full")
+            disk.fill();
+        // The state folder: where the note fits and the copy of the old content does not.
+        const SmallDisk stateDisk(dir.filePath("state"));
+        if (!stateDisk.mounted())
+            QSKIP("mounting a tmpfs is refused here");
+        const QByteArray previous = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME",
+            native(fault == "copy refused, append-only" ? stateDisk.path(QString())
+                                                        : dir.filePath("roomy")));
+        bool appendOnly = false;
+        const auto setAppendOnly = [&](bool on) {
+            const int fd = ::open(native(a), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+            done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            ::close(fd);
+            return done;
+        };
+        // The file is made append-only once the save has begun its copy (when the note is
+        // synced): it can no longer be cut back.
+        if (fault == "copy refused, append-only") {
+            platform::setSyncObserver([&](int) {
+                if (!appendOnly)
+                    appendOnly = setAppendOnly(true);
+            });
+        }
+        const QByteArray bytes(200 * 1024, 'n');
+        QString reason;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fault == "write fails")
+                limit.emplace(150 * 1024);
+            reason = saveReason(a, bytes);
+        }
+        platform::setSyncObserver({});
+        if (appendOnly)
+            setAppendOnly(false);
+        qputenv("XDG_STATE_HOME", previous);
+
+        if (fault == "copy refused, append-only")
+            QVERIFY(appendOnly);
+        QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(reason));
+        const QByteArray now = readBytes(a);
+        QCOMPARE(now.size(), old.size());
+        QCOMPARE(now, old);
+        QCOMPARE(readBytes(disk.path("b.txt")), old);
+    }
+
     // The old content would have nowhere to wait, or only in a folder another account may
-    // read or change: nothing is written.
+    // read or change: nothing is written, and the reason names the folder and why. Saved by
+    // an account other than root, the folder of another account cannot even be opened, and a
+    // folder above it may refuse to be made: the reason still says which and why.
     void inPlaceSaveWithoutACopyIsRefused_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reason"); // "%1" stands for the test's folder
         QTest::newRow("state folder's parent is a file")
-            << "file" << QString::fromLocal8Bit(strerror(ENOTDIR));
-        QTest::newRow("state folder of another account") << "other"
-                                                         << "belongs to another account";
+            << "file"
+            << "%1/state cannot be opened: " + QString::fromLocal8Bit(strerror(ENOTDIR));
+        QTest::newRow("state folder of another account")
+            << "other"
+            << "%1/state/tarv belongs to another account";
         QTest::newRow("state folder is a link") << "link"
-                                                << "is a symbolic link";
+                                                << "%1/state/tarv is a symbolic link";
+        QTest::newRow("state folder of another account, closed to the one saving")
+            << "closed"
+            << "%1/state/tarv belongs to another account";
+        QTest::newRow("a folder above it that the one saving cannot make")
+            << "unmakable"
+            << "%1/closed/state cannot be made: " + QString::fromLocal8Bit(strerror(EACCES));
     }
     void inPlaceSaveWithoutACopyIsRefused()
     {
         QFETCH(QString, state);
         QFETCH(QString, reason);
+        // The last two rows save as nobody, in a child, with root's folders in its way.
+        const bool asNobody = state == "closed" || state == "unmakable";
+        if (asNobody && ::geteuid() != 0)
+            QSKIP("only root makes folders another account may not use");
         QTemporaryDir dir;
         const QString a = dir.filePath("a.txt");
         writeBytes(a, "old text");
         QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
+        QString stateHome = dir.filePath("state");
         if (state == "file") {
             writeBytes(dir.filePath("state"), "");
         } else if (state == "other") {
@@ -334,22 +519,56 @@ private Q_SLOTS:
             QCOMPARE(::chmod(native(dir.filePath("state/tarv")), 0777), 0);
             if (!testkit::giveToOtherAccount(dir.filePath("state/tarv")))
                 QSKIP("only root gives a folder to another account");
-        } else {
+        } else if (state == "link") {
             QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
             QVERIFY(QDir().mkpath(dir.filePath("state")));
             QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath("state/tarv")));
+        } else {
+            QCOMPARE(::chmod(native(dir.path()), 0755), 0);
+            QCOMPARE(::chown(native(a), nobody(), nogroup()), 0);
+            if (state == "closed") {
+                QVERIFY(QDir().mkpath(dir.filePath("state/tarv")));
+                QCOMPARE(::chmod(native(dir.filePath("state")), 0755), 0);
+                QCOMPARE(::chmod(native(dir.filePath("state/tarv")), 0700), 0);
+            } else {
+                QVERIFY(QDir().mkpath(dir.filePath("closed")));
+                QCOMPARE(::chmod(native(dir.filePath("closed")), 0755), 0);
+                stateHome = dir.filePath("closed/state");
+            }
         }
-        const QByteArray previous = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", native(dir.filePath("state")));
 
-        const QString message = saveReason(a, "new text");
+        QString message;
+        if (asNobody) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("TARV_CHILD_SAVE", a);
+            environment.insert("TARV_CHILD_SIZE", "8");
+            environment.insert("XDG_STATE_HOME", stateHome);
+            child.setProcessEnvironment(environment);
+            const uid_t user = nobody();
+            const gid_t group = nogroup();
+            child.setChildProcessModifier([user, group] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+                    ::_exit(2);
+            });
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitCode(), 1);
+            message = QString::fromLocal8Bit(child.readAllStandardError());
+        } else {
+            const QByteArray previous = qgetenv("XDG_STATE_HOME");
+            qputenv("XDG_STATE_HOME", native(stateHome));
+            message = saveReason(a, "new text");
+            qputenv("XDG_STATE_HOME", previous);
+        }
 
-        qputenv("XDG_STATE_HOME", previous);
-        QVERIFY2(message.contains(dir.filePath("state/tarv")), qPrintable(message));
-        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Cannot keep a copy of the old content in ")
+                     + stateHome + QStringLiteral("/tarv while the file is written in place: ")
+                     + reason.arg(dir.path())),
+            qPrintable(message));
         QCOMPARE(readBytes(a), QByteArray("old text"));
         QCOMPARE(readBytes(dir.filePath("b.txt")), QByteArray("old text"));
-        if (state != "file")
+        if (state != "file" && state != "unmakable")
             QCOMPARE(entriesOf(dir.filePath("state/tarv")), QStringList());
     }
 
@@ -440,7 +659,8 @@ private Q_SLOTS:
     // Every save makes its bytes durable before it shows them: a new file is synced before the
     // rename gives it the name and its folder after; in place, the note naming the save, the
     // copy of the old content and their folder before the first old byte is overwritten, the
-    // file before the copy goes.
+    // file before the copy goes, and the folder once the note and the copy are gone (else a
+    // power cut could bring back the offer of the old content over the new).
     void syncsBeforeItShows_data()
     {
         QTest::addColumn<QString>("way");
@@ -449,7 +669,8 @@ private Q_SLOTS:
                                   << QStringList { "another file: new", "the file's folder" };
         QTest::newRow("in place") << "in place"
                                   << QStringList { "another file: other", "another file: old",
-                                         "the state folder", "the file: new" };
+                                         "the state folder: 2 files", "the file: new",
+                                         "the state folder: 0 files" };
         QTest::newRow("a file in the state folder")
             << "state file" << QStringList { "another file: new", "the recovery folder" };
     }
@@ -472,8 +693,14 @@ private Q_SLOTS:
             ::fstat(fd, &status);
             if (S_ISDIR(status.st_mode)) {
                 const ino_t inode = status.st_ino;
-                seen << (inode == statusOf(state.tarv()).st_ino         ? "the state folder"
-                        : inode == statusOf(recovery.path()).st_ino     ? "the recovery folder"
+                if (inode == statusOf(state.tarv()).st_ino) {
+                    const QStringList files = entriesOf(state.tarv())
+                                                  .filter(QRegularExpression(QStringLiteral(
+                                                      "(before-save|unfinished-save)")));
+                    seen << QStringLiteral("the state folder: %1 files").arg(files.size());
+                    return;
+                }
+                seen << (inode == statusOf(recovery.path()).st_ino      ? "the recovery folder"
                         : inode == statusOf(QFileInfo(a).path()).st_ino ? "the file's folder"
                                                                         : "another folder");
                 return;
@@ -499,6 +726,128 @@ private Q_SLOTS:
         QCOMPARE(readBytes(a), bytes);
     }
 
+    // An in-place save killed half way: its note keeps the file's identity and the length it
+    // wrote, and the first start after it adds the file as it found it. A later start offers the
+    // old content back only while the file is still what the killed save left; once it changed
+    // (saved again in place, replaced, or not what the save could have left at all), the old
+    // content is older than the file's. A successful save of the file, by either of its names,
+    // ends the unfinished save. A note of the earlier version, without the identity, cannot
+    // tell at first; from its first start on, a change shows.
+    void unfinishedSaveJudgedByTheFile_data()
+    {
+        QTest::addColumn<QString>("before"); // done before the first start after the kill
+        QTest::addColumn<QString>("between"); // done between that start and the next
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second"); // empty: the unfinished save is over
+        const QStringList untouched { "a.txt: untouched" };
+        const QStringList changed { "a.txt: changed" };
+        const QStringList unknown { "a.txt: not known" };
+        QTest::newRow("left as it is") << ""
+                                       << "" << untouched << untouched;
+        QTest::newRow("saved again by the routine") << ""
+                                                    << "save" << untouched << QStringList();
+        QTest::newRow("saved again through its other name")
+            << ""
+            << "save b.txt" << untouched << QStringList();
+        QTest::newRow("rewritten in place by another program") << ""
+                                                               << "rewrite" << untouched << changed;
+        QTest::newRow("replaced by another program") << ""
+                                                     << "replace" << untouched << changed;
+        QTest::newRow("replaced before the first start") << "replace"
+                                                         << "" << changed << changed;
+        QTest::newRow("longer than the killed save could leave it") << "rewrite long"
+                                                                    << "" << changed << changed;
+        QTest::newRow("note of the earlier version, left as it is") << "earlier note"
+                                                                    << "" << unknown << unknown;
+        QTest::newRow("note of the earlier version, rewritten after its first start")
+            << "earlier note"
+            << "rewrite" << unknown << changed;
+        QTest::newRow("note of the earlier version, saved again by the routine")
+            << "earlier note"
+            << "save" << unknown << QStringList();
+    }
+    void unfinishedSaveJudgedByTheFile()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, between);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        const StateFolder state;
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.txt");
+        const QByteArray old = QByteArray("old text\r\n").repeated(100);
+        writeBytes(a, old);
+        QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
+        QVERIFY(killedSave(a));
+        QVERIFY(notesIn(state.tarv()).constFirst().contains("\nbefore="));
+        const auto change = [&](const QString& how) {
+            if (how == "save" || how == "save b.txt") {
+                QCOMPARE(saveReason(dir.filePath(how == "save" ? "a.txt" : "b.txt"), "saved"),
+                    QString());
+            } else if (how == "rewrite") {
+                writeBytes(a, "rewritten by another program");
+            } else if (how == "rewrite long") {
+                writeBytes(a, QByteArray(int(kChildWriteLimit) * 5, 'r'));
+            } else if (how == "replace") {
+                writeBytes(dir.filePath("new.txt"), "replaced");
+                QCOMPARE(::rename(native(dir.filePath("new.txt")), native(a)), 0);
+            } else if (how == "earlier note") {
+                // What the earlier version wrote: the file, the copy and the old length only.
+                for (const QString& name :
+                    entriesOf(state.tarv()).filter(QStringLiteral(".unfinished-save-"))) {
+                    const QString path = state.tarv() + '/' + name;
+                    QByteArray note = readBytes(path);
+                    note.truncate(note.indexOf("before="));
+                    writeBytes(path, note);
+                }
+            }
+        };
+        change(before);
+
+        QCOMPARE(judged(platform::unfinishedSaves()), first);
+        abandonNotes(state.tarv());
+        change(between);
+        const QByteArray now = readBytes(a);
+        const std::vector<platform::UnfinishedSave> saves = platform::unfinishedSaves();
+
+        QCOMPARE(judged(saves), second);
+        if (second.isEmpty())
+            QCOMPARE(entriesOf(state.tarv()), QStringList());
+        // Putting the old content back is refused once the file changed.
+        if (!saves.empty()) {
+            const bool refused = saves[0].since == platform::SinceUnfinishedSave::Changed;
+            try {
+                platform::restoreUnfinishedSave(saves[0]);
+                QVERIFY(!refused);
+                QCOMPARE(readBytes(a), old);
+            } catch (const platform::PlatformError& error) {
+                QVERIFY2(refused, qPrintable(error.message()));
+                QCOMPARE(readBytes(a), now);
+            }
+        }
+    }
+
+    // The question waited while another program saved the file: the old content is not put
+    // back over it.
+    void fileChangedWhileTheOfferWaits()
+    {
+        const StateFolder state;
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.txt");
+        writeBytes(a, QByteArray("old text\r\n").repeated(100));
+        QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
+        QVERIFY(killedSave(a));
+        const std::vector<platform::UnfinishedSave> saves = platform::unfinishedSaves();
+        QCOMPARE(judged(saves), QStringList { "a.txt: untouched" });
+
+        writeBytes(a, "saved by another program");
+
+        QVERIFY_THROWS_EXCEPTION(
+            platform::PlatformError, platform::restoreUnfinishedSave(saves[0]));
+        QCOMPARE(readBytes(a), QByteArray("saved by another program"));
+        QVERIFY(platform::stillUnfinished(saves[0]));
+    }
+
     // A second run of this program saves over a file with two names (so in place) and is ended
     // by the system (past the file size it may write) in the middle of writing the new content,
     // or of copying the old one aside. The next start finds the save unfinished and can put the
@@ -520,20 +869,7 @@ private Q_SLOTS:
         const QByteArray old = QByteArray("old text\r\n").repeated(oldSize / 10);
         writeBytes(a, old);
         QCOMPARE(::link(native(a), native(dir.filePath("b.txt"))), 0);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TARV_CHILD_SAVE", a);
-        child.setProcessEnvironment(environment);
-        child.setChildProcessModifier([] {
-            rlimit limit {};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = kChildWriteLimit;
-            setrlimit(RLIMIT_FSIZE, &limit);
-            std::signal(SIGXFSZ, SIG_DFL);
-        });
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(killedSave(a));
 
         // Both names still name one file, and the old content waits in the state folder.
         QCOMPARE(statusOf(a).st_ino, statusOf(dir.filePath("b.txt")).st_ino);

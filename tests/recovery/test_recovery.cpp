@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +122,26 @@ mode_t modeOf(const QString& path)
     return status.st_mode & 07777;
 }
 
+// Ends an in-place save of path (a file with two names) half way through, as a kill would: a
+// second run of this program saves more than the system lets it write.
+bool killInPlaceSave(const QString& path)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TARV_CHILD_SAVE", path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+// Gives the notes of unfinished saves that this process took (offered and kept) the name of a
+// process that no longer runs, as when this run of the editor ends.
+void abandonNotes(const QString& stateFolder)
+{
+    for (const QString& note : copiesIn(stateFolder).filter(QStringLiteral(".unfinished-save-")))
+        abandon(stateFolder + QLatin1Char('/') + note, 1);
+}
+
 } // namespace
 
 class TestRecovery : public QObject
@@ -190,6 +211,34 @@ private Q_SLOTS:
         // All but the last ten keys, typed two seconds before the last one.
         QVERIFY2(typed.size() >= letters.size() - 10, typed.constData());
         form.recovery()->waitIdle();
+    }
+
+    // The promise behind the longest wait: while typing goes on without a pause, the copy is at
+    // most about two seconds behind. Timed on the recovery's own clock, a key every 200 ms
+    // (never the pause that writes a copy at once): by the key typed 2 s after the first the
+    // copy has been written, with every key up to the one that started it.
+    void copyAtMostAboutTwoSecondsBehindWhileTypingGoesOn()
+    {
+        qint64 now = 1'000'000;
+        Recovery::setClock([&now] { return now; });
+        const auto realClock = qScopeGuard([] { Recovery::setClock({}); });
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "text");
+        TForm1& form = fixture.start({ document });
+        fixture.key(Qt::Key_End, Qt::ControlModifier);
+        const QString copy = form.recovery()->copyPath();
+        QString typed;
+        for (qint64 since = 0; since <= 2000 && !QFileInfo::exists(copy); since += 200) {
+            now = 1'000'000 + since;
+            typed += QChar(char16_t(u'A' + typed.size()));
+            fixture.type(typed.back());
+            QCoreApplication::processEvents(); // a copy that is due starts now
+            form.recovery()->waitIdle();
+        }
+
+        QVERIFY2(QFileInfo::exists(copy), "no copy 2 s after typing began");
+        const QByteArray bytes = testkit::readBytes(copy);
+        QCOMPARE(bytes.mid(bytes.indexOf("\n\n") + 2), QByteArray("text" + typed.toLatin1()));
     }
 
     // What ends the copy, and what must not.
@@ -632,6 +681,157 @@ private Q_SLOTS:
         QCOMPARE(fixture.dialogs.count(Kind::Error), 1);
     }
 
+    // The steps: an in-place save killed half way; at the next start Отмена keeps the
+    // offer; the file is edited and saved anew in that run; the start after that must not put
+    // the content from before the killed save over that newer save.
+    void newerSaveEndsTheOfferOfAnUnfinishedSave()
+    {
+        Fixture fixture;
+        const QByteArray old = QByteArray("old text\r\n").repeated(100);
+        const QString file = fixture.write(QStringLiteral("a.txt"), old);
+        QCOMPARE(::link(QFile::encodeName(file).constData(),
+                     QFile::encodeName(fixture.path(QStringLiteral("b.txt"))).constData()),
+            0);
+        QVERIFY(killInPlaceSave(file));
+        const QString state = fixture.path(QStringLiteral("state/tarv"));
+
+        fixture.dialogs.answers = { MessageAnswer::Cancel };
+        fixture.start({ file });
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        fixture.key(Qt::Key_Home, Qt::ControlModifier);
+        fixture.type(QStringLiteral("NEW"));
+        fixture.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(fixture.dialogs.errors(), QStringList());
+        const QByteArray saved = testkit::readBytes(file);
+        QVERIFY(saved.startsWith("NEW"));
+        fixture.stop();
+        abandonNotes(state);
+
+        fixture.dialogs.answers = { MessageAnswer::Yes };
+        fixture.start({ file });
+        QCoreApplication::processEvents(); // the offer is queued behind the window's showing
+        QCOMPARE(testkit::readBytes(file), saved);
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(copiesIn(state), QStringList());
+    }
+
+    // The milder case of the same: a copy kept (Отмена), then its file opened and saved anew.
+    // At the next start the copy is still offered, but the question says that the file was
+    // changed after the copy's text was read; the text brought back still asks before it
+    // replaces the newer file.
+    void copyOfAFileSavedSinceSaysSo()
+    {
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "on disk");
+        fixture.start({ document });
+        fixture.type(QStringLiteral("lost "));
+        abandon(writeCopy(fixture.form()), 1);
+        fixture.stop();
+
+        fixture.dialogs.answers = { MessageAnswer::Cancel };
+        fixture.start({ document });
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QVERIFY(!fixture.dialogs.last(Kind::Question)->text.contains(QStringLiteral("изменен")));
+        fixture.type(QStringLiteral("new "));
+        fixture.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(testkit::readBytes(document), QByteArray("new on disk"));
+        fixture.form().recovery()->waitIdle();
+        fixture.stop();
+        for (const QString& kept : copiesIn(Recovery::folder()))
+            abandon(Recovery::folder() + QLatin1Char('/') + kept, 2);
+
+        fixture.dialogs.answers = { MessageAnswer::Yes, MessageAnswer::No };
+        fixture.start({ document });
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 2);
+        const QString question = fixture.dialogs.last(Kind::Question)->text;
+        QVERIFY2(
+            question.startsWith(QStringLiteral("Восстановить несохраненный текст ") + document),
+            qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral(
+                     ", после того как этот текст был открыт или сохранен: в копии нет этих "
+                     "изменений.")),
+            qPrintable(question));
+        QCOMPARE(fixture.text(), QStringLiteral("lost on disk"));
+        fixture.key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 3);
+        QVERIFY(fixture.dialogs.last(Kind::Question)
+                    ->text.contains(QStringLiteral("изменен другой программой")));
+        QCOMPARE(testkit::readBytes(document), QByteArray("new on disk"));
+    }
+
+    // The question names what the start knows of the file since the save that did not finish:
+    // changed by another program after it, the old content is not offered back and Да only
+    // removes its copy; a note of the earlier version cannot tell, and the question says so.
+    void unfinishedSaveOfAFileChangedSince_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("changed, Да removes the copy") << "changed" << MessageAnswer::Yes;
+        QTest::newRow("changed, Нет keeps it") << "changed" << MessageAnswer::No;
+        QTest::newRow("earlier note, Да puts the old content back")
+            << "earlier note" << MessageAnswer::Yes;
+    }
+    void unfinishedSaveOfAFileChangedSince()
+    {
+        QFETCH(QString, since);
+        QFETCH(MessageAnswer, answer);
+        Fixture fixture;
+        const QByteArray old = QByteArray("old text\r\n").repeated(100);
+        const QString file = fixture.write(QStringLiteral("a.txt"), old);
+        QCOMPARE(::link(QFile::encodeName(file).constData(),
+                     QFile::encodeName(fixture.path(QStringLiteral("b.txt"))).constData()),
+            0);
+        QVERIFY(killInPlaceSave(file));
+        const QString state = fixture.path(QStringLiteral("state/tarv"));
+        const QString note = copiesIn(state).filter(QStringLiteral(".unfinished-save-")).value(0);
+        const QString copy = copiesIn(state).filter(QStringLiteral("a.txt.before-save-")).value(0);
+        if (since == "changed") {
+            fixture.start();
+            QTRY_COMPARE(fixture.dialogs.count(Kind::Question), 1); // Отмена
+            fixture.stop();
+            abandonNotes(state);
+            testkit::writeBytes(file, "saved by another program");
+        } else {
+            // What the earlier version wrote: the file, the copy and the old length only.
+            QByteArray text = testkit::readBytes(state + QLatin1Char('/') + note);
+            text.truncate(text.indexOf("before="));
+            testkit::writeBytes(state + QLatin1Char('/') + note, text);
+        }
+        const QByteArray now = testkit::readBytes(file);
+        const int asked = fixture.dialogs.count(Kind::Question);
+
+        fixture.dialogs.answers = { answer };
+        fixture.start();
+        QTRY_COMPARE(fixture.dialogs.count(Kind::Question), asked + 1);
+
+        const QString question = fixture.dialogs.last(Kind::Question)->text;
+        const QString name = QStringLiteral("Сохранение файла ") + file;
+        if (since == "changed") {
+            QCOMPARE(question,
+                name
+                    + QStringLiteral(" не было завершено, но после этого файл был изменен, и его "
+                                     "прежнее содержимое старше нынешнего. Копия прежнего "
+                                     "содержимого сохранена как ")
+                    + state + QLatin1Char('/') + copy
+                    + QStringLiteral(" . Удалить ее ?\n\nДа - удалить копию, Нет - спросить при "
+                                     "следующем запуске."));
+            QCOMPARE(testkit::readBytes(file), now);
+            QCOMPARE(copiesIn(state).size(), answer == MessageAnswer::Yes ? 0 : 2);
+        } else {
+            QCOMPARE(question,
+                name
+                    + QStringLiteral(" не было завершено. Вернуть его прежнее содержимое ?\n\n"
+                                     "Сохранялся ли файл после этого, неизвестно: если "
+                                     "сохранялся, прежнее содержимое заменит более новое.\n\n"
+                                     "Да - вернуть прежнее содержимое, Нет - оставить файл как "
+                                     "есть и удалить копию прежнего содержимого, Отмена - "
+                                     "спросить при следующем запуске."));
+            QCOMPARE(testkit::readBytes(file), old);
+            QCOMPARE(copiesIn(state), QStringList());
+        }
+    }
+
     // An in-place save (a file with two names) killed half way through the new content: the
     // next start names the file and offers its old content back, keeping the copy until the
     // user decides. (A copy cut short is removed: see the save routine's tests.)
@@ -654,13 +854,7 @@ private Q_SLOTS:
         const QString other = fixture.path(QStringLiteral("b.txt"));
         QCOMPARE(
             ::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TARV_CHILD_SAVE", file);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(killInPlaceSave(file));
         const QByteArray mixed = testkit::readBytes(file);
         QVERIFY(mixed != old);
 
