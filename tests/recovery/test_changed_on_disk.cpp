@@ -155,6 +155,9 @@ private Q_SLOTS:
                         : QStringLiteral(" изменен другой программой. Прочитать его заново ?")));
         QCOMPARE(fixture.dialogs.last(Kind::Question)->caption,
             QStringLiteral("Tarvel Text Editor (Tarv)  ver 1.3.1"));
+        // Enter reads an unmodified text again, and keeps a modified one.
+        QCOMPARE(fixture.dialogs.last(Kind::Question)->defaultAnswer,
+            modified ? MessageAnswer::No : MessageAnswer::Yes);
         const bool readAgain = answer == MessageAnswer::Yes;
         QCOMPARE(fixture.text(), readAgain ? QStringLiteral("other program's text") : before);
         QCOMPARE(fixture.panel(2), modified && !readAgain ? QStringLiteral("Изменен") : QString());
