@@ -50,8 +50,8 @@ def lintian_faults(package):
     if run.returncode != 0:
         return [f"lintian failed ({run.returncode}): {run.stderr}"]
     print("lintian:", run.stdout or "(no notes)", sep="\n")
-    return [f"lintian: {line}" for line in run.stdout.splitlines()
-            if re.match(r"[EWIPX]: .*: (hardening-|\S*manpage)", line)]
+    faulty = r"[EWIPX]: .*: (hardening-|\S*manpage|groff-message|hyphen-used-as-minus-sign)"
+    return [f"lintian: {line}" for line in run.stdout.splitlines() if re.match(faulty, line)]
 
 
 def main():
