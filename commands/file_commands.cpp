@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "recovery/disk_watch.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -75,15 +76,42 @@ void TForm1::N_SaveClick()
         N_SaveAsClick();
         return;
     }
-    if (m_diskWatch && m_diskWatch->changedOnDisk(FName)
-        && platform::dialogs().askYesNo(this, ProductTitle,
-               QStringLiteral("Файл ") + platform::displayPath(FName)
-                   + QStringLiteral(" изменен другой программой после того, как был открыт или "
-                                    "сохранен. Заменить его текстом из окна ?"),
-               platform::MessageAnswer::No)
+    if (m_diskWatch && m_diskWatch->changedOnDisk(FName)) {
+        // Asked about here, the change is not asked about again when the window becomes active.
+        m_diskWatch->told(FName);
+        if (platform::dialogs().askYesNo(this, ProductTitle,
+                QStringLiteral("Файл ") + platform::displayPath(FName)
+                    + QStringLiteral(" изменен другой программой после того, как был открыт или "
+                                     "сохранен. Заменить его текстом из окна ?"),
+                platform::MessageAnswer::No)
             != platform::MessageAnswer::Yes)
-        return;
+            return;
+    }
     REdit->saveToFile(FName);
+    refreshSequence();
+}
+
+void TForm1::askToReadAgain()
+{
+    if (m_askingToReadAgain || FName == QLatin1String("NoName") || !isActiveWindow()
+        || QApplication::activeModalWidget() || !m_diskWatch->untoldChange(FName))
+        return;
+    m_diskWatch->told(FName);
+    m_askingToReadAgain = true;
+    // Reading an unmodified text again loses nothing; a modified one keeps its changes unless
+    // the user says otherwise.
+    const bool modified = Changed == 1;
+    const platform::MessageAnswer answer = platform::dialogs().askYesNo(this, ProductTitle,
+        QStringLiteral("Файл ") + platform::displayPath(FName)
+            + QStringLiteral(" изменен другой программой. Прочитать его заново")
+            + (modified ? QStringLiteral(", потеряв изменения, сделанные в окне ?")
+                        : QStringLiteral(" ?")),
+        modified ? platform::MessageAnswer::No : platform::MessageAnswer::Yes);
+    m_askingToReadAgain = false;
+    if (answer != platform::MessageAnswer::Yes)
+        return;
+    // Through the same load as Open: the code page is told from the new bytes.
+    REdit->loadFromFile(FName);
     refreshSequence();
 }
 

@@ -516,6 +516,10 @@ void REdit::keyPressEvent(QKeyEvent* event)
     QTextCursor action(document());
     const bool unpacked = (types || (event->key() == Qt::Key_Delete && !withCtrl))
         && unpackCaretBlock(action, event->key() == Qt::Key_Delete);
+    const bool typesCharacter
+        = types && !isReadOnly() && text.at(0) != u'\b' && text.at(0) != u'\r';
+    QTextCursor typing = textCursor();
+    const bool typingAction = typesCharacter && !unpacked && beginTypingAction(typing);
     if (lineBreak && event->modifiers() & Qt::ShiftModifier) {
         // A line break typed with Shift is a plain line break: the file has one kind of line
         // break.
@@ -526,10 +530,35 @@ void REdit::keyPressEvent(QKeyEvent* event)
     } else {
         QPlainTextEdit::keyPressEvent(event);
     }
+    if (typingAction)
+        typing.endEditBlock();
     if (unpacked) {
         action.endEditBlock();
         ensureCursorVisible();
     }
+    if (typesCharacter) {
+        m_typedRevision = document()->revision();
+        m_typedCaret = textCursor().position();
+    }
+}
+
+bool REdit::beginTypingAction(QTextCursor& action)
+{
+    // Qt joins a typed character to the edit block before it when that block ended with an
+    // insertion right before the caret: one undo would take back a paste, a date or a whole
+    // Replace All with the letter typed after it. A character that starts a typing run begins
+    // an editing action of its own. One that goes on the run joins the run's action where it
+    // replaces a character (overwrite typing: Qt would keep each character a step of its own);
+    // inserted, Qt itself puts it into the run's last insertion.
+    const bool goesOn
+        = document()->revision() == m_typedRevision && action.selectionStart() == m_typedCaret;
+    if (!goesOn)
+        action.beginEditBlock();
+    else if (action.hasSelection())
+        action.joinPreviousEditBlock();
+    else
+        return false;
+    return true;
 }
 
 void REdit::stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward)

@@ -156,6 +156,9 @@ private:
     // text position is the top row, after the blocks from `unpacked` on were made from one.
     int topRowStart() const;
     void keepTopRow(int position, int unpacked);
+    // Before a key types a character: begins its editing action where it starts one (an edit
+    // block of its own, or the overwriting run's block joined), and tells whether it did.
+    bool beginTypingAction(QTextCursor& action);
     // Before Backspace or Delete: the caret put beyond the soft breaks next to it.
     void stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward);
     void applyColors();
@@ -181,4 +184,8 @@ private:
     int m_flashTime = 0; // the flash time to give back
     QElapsedTimer m_sinceDoubleClick; // a press soon after a double click is a triple click
     QPoint m_doubleClickPoint;
+    // The document's revision and the caret after the last typed character: the next one typed
+    // there, with nothing edited meanwhile, goes on the same typing.
+    int m_typedRevision = -1;
+    int m_typedCaret = -1;
 };

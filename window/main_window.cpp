@@ -417,6 +417,15 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Asked once the activation is done: a question shown in the middle of it would take the
+    // focus from the window that is still becoming active.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_diskWatch)
+        QTimer::singleShot(0, this, [this] { platform::runHandler([this] { askToReadAgain(); }); });
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);

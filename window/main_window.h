@@ -156,6 +156,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The window's own events.
@@ -172,6 +173,8 @@ private:
     void REditTextNotFound(const QString& text);
     // Open's second step, after the save-changes prompt: the open dialog and the load.
     void OpenFile();
+    // The window became active: a file another program changed is offered to be read again.
+    void askToReadAgain();
 
     // After start-up, New, Open and Save: the caption and every panel from the document state,
     // the document unmodified.
@@ -235,6 +238,7 @@ private:
     QMenu* m_codePageMenu = nullptr; // the status bar's context menu
     bool m_closed = false; // a close went ahead; later close requests are ignored
     bool m_settingsRefused = false; // a close was held back by settings that could not be written
+    bool m_askingToReadAgain = false; // the question is up; the window's activations wait
     // The changed-on-disk watch and the recovery copies; none in print mode.
     std::unique_ptr<DiskWatch> m_diskWatch;
     std::unique_ptr<Recovery> m_recovery;

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a temporary prefix: every file where a desktop looks for it, a valid
-# desktop entry and software-centre (AppStream) entry, and the installed program, run from a folder it cannot write, keeping its
-# settings in ~/.config/tarv/Tarv.ini. Usage: test_install.py CMAKE BUILD-FOLDER
+# desktop entry and software-centre (AppStream) entry, and the installed program keeping its
+# settings in ~/.config/tarv/Tarv.ini, run by root from the prefix or from a folder it cannot
+# write. Usage: test_install.py CMAKE BUILD-FOLDER
 import configparser
 import os
 import shutil
@@ -44,7 +45,8 @@ def check_files(prefix):
     root = ElementTree.parse(svg).getroot() if os.path.exists(svg) else None
     check("the scalable icon", root is not None and root.tag, "{http://www.w3.org/2000/svg}svg")
     check("the scalable icon's view", root is not None and root.get("viewBox"), "0 0 256 256")
-    for document in ("doc/tarv/copyright", "doc/tarv/changelog.gz", "man/man1/tarv.1.gz"):
+    for document in ("doc/tarv/copyright", "doc/tarv/changelog.gz", "man/man1/tarv.1.gz",
+                     "man/ru/man1/tarv.1.gz"):
         path = os.path.join(prefix, "share", document)
         check(path, os.path.isfile(path), True)
 
@@ -93,9 +95,52 @@ def check_appstream(prefix, entry):
     check("the content rating", root.find("content_rating") is not None
           and root.find("content_rating").get("type"), "oars-1.1")
 
+def run_installed(binary_folder, home):
+    """Starts the installed program as root, with HOME set, and ends it with Esc."""
+    session = Session()
+    try:
+        session.environment["HOME"] = home
+        session.environment.pop("XDG_CONFIG_HOME", None)
+        tarv = session.start([os.path.join(binary_folder, "tarv")], cwd=home)
+        window = session.window("^NoName - Tarvel")
+        if not window:
+            tarv.kill()
+            tarv.wait()
+            failures.append("the installed program showed no window")
+            return
+        session.run("xdotool", "windowfocus", "--sync", window)
+        session.run("xdotool", "key", "Escape")
+        try:
+            check("the exit code after Esc", tarv.wait(60), 0)
+        except subprocess.TimeoutExpired:
+            tarv.kill()
+            tarv.wait()
+            failures.append("Esc did not end the installed program")
+    finally:
+        session.close()
+
+
 def check_settings_place(prefix, home):
-    """The program in a folder it cannot write (a read-only mount, which stops root too)."""
+    """The installed program keeps its settings in ~/.config/tarv/Tarv.ini, also where root
+    could write beside it; a Tarv.ini beside it is read, and left as it was."""
     binary_folder = os.path.join(prefix, "bin")
+    beside = os.path.join(binary_folder, "Tarv.ini")
+    user_copy = os.path.join(home, ".config/tarv/Tarv.ini")
+    check("root may write into the install prefix's bin folder",
+          os.access(binary_folder, os.W_OK), True)
+    given = b"[Option]\r\nMyDir=/srv/given beside the program\r\n"
+    with open(beside, "wb") as file:
+        file.write(given)
+    run_installed(binary_folder, home)
+    with open(beside, "rb") as file:
+        check("the settings beside the program, after a run", file.read(), given)
+    user_settings = open(user_copy, "rb").read() if os.path.isfile(user_copy) else b""
+    check("the user's copy took the settings beside the program",
+          b"MyDir=/srv/given beside the program" in user_settings, True)
+    os.remove(beside)
+    os.remove(user_copy)
+
+    # The program in a folder it cannot write (a read-only mount, which stops root too).
     mounted = subprocess.run(["mount", "--bind", binary_folder, binary_folder],
                              capture_output=True).returncode == 0
     if not mounted:
@@ -104,33 +149,11 @@ def check_settings_place(prefix, home):
         if subprocess.run(["mount", "-o", "remount,bind,ro", binary_folder],
                           capture_output=True).returncode != 0:
             raise Unavailable("a read-only remount is refused here")
-        session = Session()
-        try:
-            session.environment["HOME"] = home
-            session.environment.pop("XDG_CONFIG_HOME", None)
-            tarv = session.start([os.path.join(binary_folder, "tarv")], cwd=home)
-            window = session.window("^NoName - Tarvel")
-            if not window:
-                tarv.kill()
-                tarv.wait()
-                failures.append("the installed program showed no window")
-                return
-            session.run("xdotool", "windowfocus", "--sync", window)
-            session.run("xdotool", "key", "Escape")
-            try:
-                check("the exit code after Esc", tarv.wait(60), 0)
-            except subprocess.TimeoutExpired:
-                tarv.kill()
-                tarv.wait()
-                failures.append("Esc did not end the installed program")
-        finally:
-            session.close()
+        run_installed(binary_folder, home)
     finally:
         subprocess.run(["umount", binary_folder], check=True)
-    user_copy = os.path.join(home, ".config/tarv/Tarv.ini")
     check("the settings in the user's folder", os.path.isfile(user_copy), True)
-    check("no settings beside the program",
-          os.path.exists(os.path.join(binary_folder, "Tarv.ini")), False)
+    check("no settings beside the program", os.path.exists(beside), False)
 
 
 def main():

@@ -42,15 +42,16 @@ def hardening_faults(binary):
 
 
 def lintian_faults(package):
-    """Lintian's notes on the package, printed whole; any of them about hardening is a fault."""
+    """Lintian's notes on the package, printed whole; any of them about hardening or the manual
+    pages (lintian reads them with `man --warnings`) is a fault."""
     run = subprocess.run(["lintian", "--display-info", "--pedantic", "--display-experimental",
                           "--tag-display-limit", "0", "--fail-on", "none", package],
                          capture_output=True, text=True)
     if run.returncode != 0:
         return [f"lintian failed ({run.returncode}): {run.stderr}"]
     print("lintian:", run.stdout or "(no notes)", sep="\n")
-    return [f"lintian: {line}" for line in run.stdout.splitlines()
-            if re.match(r"[EWIPX]: .*: hardening-", line)]
+    faulty = r"[EWIPX]: .*: (hardening-|\S*manpage|groff-message|hyphen-used-as-minus-sign)"
+    return [f"lintian: {line}" for line in run.stdout.splitlines() if re.match(faulty, line)]
 
 
 def main():
@@ -87,7 +88,7 @@ def main():
                     "/usr/share/metainfo/org.example.tarvel.tarv.metainfo.xml",
                     "/usr/share/icons/hicolor/scalable/apps/tarv.svg",
                     "/usr/share/doc/tarv/copyright", "/usr/share/doc/tarv/changelog.gz",
-                    "/usr/share/man/man1/tarv.1.gz"}
+                    "/usr/share/man/man1/tarv.1.gz", "/usr/share/man/ru/man1/tarv.1.gz"}
         expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/tarv.png" for s in ICON_SIZES}
         if files != expected:
             failures.append(f"files: extra {sorted(files - expected)}, "

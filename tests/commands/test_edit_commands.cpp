@@ -5,13 +5,16 @@
 #include "platform/clipboard.h"
 #include "platform/locale_settings.h"
 #include "testkit/testkit.h"
+#include "window/find_dialogs.h"
 #include "window/main_window.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -506,6 +509,77 @@ private Q_SLOTS:
             QCOMPARE(f.text(), states[i]);
         }
         for (int i = 1; i <= 3; ++i) {
+            f.key(Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+            QCOMPARE(f.text(), states[i]);
+        }
+    }
+
+    // Each editing action is one undo step of its own, whatever comes right after it: a letter
+    // typed at the end of a replacement, a paste or a date is not taken back with them.
+    void eachActionIsOneUndoStep_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("replace all, then a letter") << QStringList { "replace all", "type" };
+        QTest::newRow("paste, then a letter") << QStringList { "paste", "type" };
+        QTest::newRow("date, then a letter") << QStringList { "date", "type" };
+        QTest::newRow("delete line, then a letter") << QStringList { "delete line", "type" };
+        QTest::newRow("a letter, then paste") << QStringList { "type", "paste" };
+        QTest::newRow("paste, then paste") << QStringList { "paste", "paste" };
+        QTest::newRow("overwrite typing, then paste") << QStringList { "overwrite", "paste" };
+        QTest::newRow("replace all, then overwrite typing")
+            << QStringList { "replace all", "overwrite" };
+        QTest::newRow("date, then replace all") << QStringList { "date", "replace all" };
+    }
+    void eachActionIsOneUndoStep()
+    {
+        QFETCH(QStringList, steps);
+        Fixture f;
+        TForm1& form = startWith(f, "alpha beta\nalpha gamma", 22);
+        const std::map<QString, std::function<void()>> act {
+            { "type", [&] { f.type("x"); } },
+            { "paste",
+                [&] {
+                    offer("PASTED");
+                    f.key(Qt::Key_V, Qt::ControlModifier);
+                } },
+            { "date", [&] { f.key(Qt::Key_F5); } },
+            { "delete line", [&] { f.key(Qt::Key_Y, Qt::ControlModifier); } },
+            { "overwrite",
+                [&] {
+                    QTextCursor cursor = form.REdit->textCursor();
+                    cursor.setPosition(0);
+                    form.REdit->setTextCursor(cursor);
+                    f.key(Qt::Key_Insert);
+                    f.type("OW");
+                    f.key(Qt::Key_Insert);
+                } },
+            { "replace all",
+                [&] {
+                    QTextCursor cursor = form.REdit->textCursor();
+                    cursor.setPosition(0);
+                    form.REdit->setTextCursor(cursor);
+                    form.N_ReplaceClick();
+                    auto* replace = form.findChild<ReplaceDialog*>();
+                    replace->findChild<QLineEdit*>("FindWhat")->setText("alpha");
+                    replace->findChild<QLineEdit*>("ReplaceWith")->setText("omega");
+                    QTest::mouseClick(
+                        replace->findChild<QPushButton*>("ReplaceAll"), Qt::LeftButton);
+                    replace->hide();
+                    QApplication::setActiveWindow(&form);
+                    form.REdit->setFocus();
+                } },
+        };
+        QStringList states { f.text() };
+        for (const QString& step : steps) {
+            act.at(step)();
+            QVERIFY2(f.text() != states.last(), qPrintable(step + " changed nothing"));
+            states << f.text();
+        }
+        for (qsizetype i = states.size() - 2; i >= 0; --i) {
+            f.key(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(f.text(), states[i]);
+        }
+        for (qsizetype i = 1; i < states.size(); ++i) {
             f.key(Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
             QCOMPARE(f.text(), states[i]);
         }

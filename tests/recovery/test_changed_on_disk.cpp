@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saving over a file that another program changed since it was read or saved: the question,
-// both answers, the save-changes prompt's way to it, and Save As to another name.
+// A file that another program changed since it was read or saved: the question when the window
+// becomes active again (read it again?), the question at saving over it, both answers of each,
+// the save-changes prompt's way to it, and Save As to another name.
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -52,6 +54,19 @@ const QString kQuestionEnd
     = QStringLiteral(" изменен другой программой после того, как был открыт или "
                      "сохранен. Заменить его текстом из окна ?");
 
+// Another program's window takes the activation, and gives it back to the editor's window.
+void leaveAndComeBack(QWidget& other, TForm1& form)
+{
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.hide();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // The question is asked once the activation is done.
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestChangedOnDisk : public QObject
@@ -99,6 +114,70 @@ private Q_SLOTS:
             QCOMPARE(testkit::readBytes(document), theirs);
             QCOMPARE(fixture.panel(2), QStringLiteral("Изменен"));
         }
+    }
+
+    // Coming back to the window, the user is asked whether to read the changed file again, once
+    // for each change: an unmodified text loses nothing, a modified one is kept unless the user
+    // says so, and Save still asks before writing over the other program's text.
+    void activationAsksToReadAgain_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("unmodified, yes") << false << MessageAnswer::Yes;
+        QTest::newRow("unmodified, no") << false << MessageAnswer::No;
+        QTest::newRow("modified, yes") << true << MessageAnswer::Yes;
+        QTest::newRow("modified, no") << true << MessageAnswer::No;
+    }
+    void activationAsksToReadAgain()
+    {
+        QFETCH(bool, modified);
+        QFETCH(MessageAnswer, answer);
+        Fixture fixture;
+        const QString document = fixture.write(QStringLiteral("doc.txt"), "12345");
+        TForm1& form = fixture.start({ document });
+        QWidget other;
+        // Activation alone, with the file as it was read, asks nothing.
+        leaveAndComeBack(other, form);
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 0);
+        if (modified)
+            fixture.type(QStringLiteral("mine "));
+        const QString before = fixture.text();
+        changeBehindTheEditor(QStringLiteral("longer"), document);
+
+        fixture.dialogs.answers = { answer };
+        leaveAndComeBack(other, form);
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 1);
+        QCOMPARE(fixture.dialogs.last(Kind::Question)->text,
+            QStringLiteral("Файл ") + document
+                + (modified
+                        ? QStringLiteral(" изменен другой программой. Прочитать его заново, "
+                                         "потеряв изменения, сделанные в окне ?")
+                        : QStringLiteral(" изменен другой программой. Прочитать его заново ?")));
+        QCOMPARE(fixture.dialogs.last(Kind::Question)->caption,
+            QStringLiteral("Tarvel Text Editor (Tarv)  ver 1.3.1"));
+        // Enter reads an unmodified text again, and keeps a modified one.
+        QCOMPARE(fixture.dialogs.last(Kind::Question)->defaultAnswer,
+            modified ? MessageAnswer::No : MessageAnswer::Yes);
+        const bool readAgain = answer == MessageAnswer::Yes;
+        QCOMPARE(fixture.text(), readAgain ? QStringLiteral("other program's text") : before);
+        QCOMPARE(fixture.panel(2), modified && !readAgain ? QStringLiteral("Изменен") : QString());
+        QCOMPARE(testkit::readBytes(document), QByteArray("other program's text"));
+
+        // The same change is not asked about again.
+        leaveAndComeBack(other, form);
+        QCOMPARE(fixture.dialogs.count(Kind::Question), 1);
+        if (modified && !readAgain) {
+            // Save still asks before writing over the other program's text.
+            fixture.key(Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(fixture.dialogs.count(Kind::Question), 2);
+            QVERIFY(fixture.dialogs.last(Kind::Question)->text.endsWith(kQuestionEnd));
+            QCOMPARE(testkit::readBytes(document), QByteArray("other program's text"));
+        }
+        // A new change is.
+        const int asked = fixture.dialogs.count(Kind::Question);
+        changeBehindTheEditor(QStringLiteral("same size, same second"), document);
+        leaveAndComeBack(other, form);
+        QCOMPARE(fixture.dialogs.count(Kind::Question), asked + 1);
     }
 
     // The save-changes prompt's Yes goes through the same question; its No keeps the window.

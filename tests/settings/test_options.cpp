@@ -413,30 +413,46 @@ private Q_SLOTS:
 
     void settingsFilePlace_data()
     {
+        QTest::addColumn<bool>("installed");
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<bool>("besideExists");
         QTest::addColumn<bool>("besideWritable");
         QTest::addColumn<bool>("userCopyExists");
         QTest::addColumn<bool>("inUserFolder");
 
-        QTest::newRow("writable folder, no file yet") << true << false << false << false << false;
-        QTest::newRow("writable folder and file") << true << true << true << false << false;
-        QTest::newRow("read-only folder") << false << false << false << false << true;
-        QTest::newRow("read-only folder with a file") << false << true << false << false << true;
+        // installed, folder writable, file beside, file writable, user copy: user folder
+        QTest::newRow("writable folder, no file yet")
+            << false << true << false << false << false << false;
+        QTest::newRow("writable folder and file")
+            << false << true << true << true << false << false;
+        QTest::newRow("read-only folder") << false << false << false << false << false << true;
+        QTest::newRow("read-only folder with a file")
+            << false << false << true << false << false << true;
         QTest::newRow("read-only file in a writable folder")
-            << true << true << false << false << true;
+            << false << true << true << false << false << true;
         // A copy left by a run from a read-only folder must not hide the file beside the
         // program once that can be written again.
         QTest::newRow("user copy left over, writable folder")
-            << true << true << true << true << false;
+            << false << true << true << true << true << false;
         QTest::newRow("user copy left over, writable folder, no file")
-            << true << false << false << true << false;
-        QTest::newRow("user copy, read-only folder") << false << false << false << true << true;
+            << false << true << false << false << true << false;
+        QTest::newRow("user copy, read-only folder")
+            << false << false << false << false << true << true;
         QTest::newRow("user copy, read-only folder with a file")
-            << false << true << false << true << true;
+            << false << false << true << false << true << true;
+        // Root may write into an installed program's folder, and still nothing is written there;
+        // a file beside it is read until the user's copy exists.
+        QTest::newRow("installed, writable folder")
+            << true << true << false << false << false << true;
+        QTest::newRow("installed, writable folder and file")
+            << true << true << true << true << false << true;
+        QTest::newRow("installed, user copy") << true << true << true << true << true << true;
+        QTest::newRow("installed, read-only folder")
+            << true << false << true << false << false << true;
     }
     void settingsFilePlace()
     {
+        QFETCH(bool, installed);
         QFETCH(bool, folderWritable);
         QFETCH(bool, besideExists);
         QFETCH(bool, besideWritable);
@@ -462,7 +478,7 @@ private Q_SLOTS:
                 return besideWritable;
             return true;
         };
-        const SettingsFilePlace place = settingsFilePlaceIn(program, config, canWrite);
+        const SettingsFilePlace place = settingsFilePlaceIn(program, config, installed, canWrite);
         QCOMPARE(place.path, inUserFolder ? user : beside);
         // Where the user's copy does not exist yet, the file beside the program is read.
         QCOMPARE(place.readFallback, inUserFolder ? beside : QString());
@@ -482,8 +498,29 @@ private Q_SLOTS:
         QVERIFY(!canWritePath(dir.filePath("file/bin")));
         // The executable's folder on this machine is one of the two places.
         const SettingsFilePlace place
-            = settingsFilePlaceIn(dir.filePath("file/bin"), dir.path(), canWritePath);
+            = settingsFilePlaceIn(dir.filePath("file/bin"), dir.path(), false, canWritePath);
         QCOMPARE(place.path, dir.filePath("tarv/Tarv.ini"));
+    }
+
+    // An installed program is told by its folder: a system folder of programs, or the bin
+    // folder of a prefix that the install rules put the desktop entry into.
+    void installedProgramFolder()
+    {
+        QVERIFY(isInstalledProgramFolder("/usr/bin"));
+        QVERIFY(isInstalledProgramFolder("/usr/local/bin"));
+        QVERIFY(!isInstalledProgramFolder("/usr"));
+        QTemporaryDir prefix;
+        QVERIFY(QDir().mkpath(prefix.filePath("bin")));
+        QVERIFY(!isInstalledProgramFolder(prefix.filePath("bin")));
+        // The build folder, where the tests run, is a folder of the program's own.
+        QVERIFY(!isInstalledProgramFolder(QCoreApplication::applicationDirPath()));
+        QVERIFY(QDir().mkpath(prefix.filePath("share/applications")));
+        testkit::writeBytes(
+            prefix.filePath("share/applications/org.example.tarvel.tarv.desktop"), "");
+        QVERIFY(isInstalledProgramFolder(prefix.filePath("bin")));
+        QVERIFY(isInstalledProgramFolder(prefix.filePath("bin/")));
+        QVERIFY(!isInstalledProgramFolder(prefix.filePath("share")));
+        QVERIFY(!isInstalledProgramFolder(prefix.filePath("missing")));
     }
 };
 

@@ -44,9 +44,9 @@ platform::MessageAnswer ScriptedDialogs::askYesNoCancel(
 }
 
 platform::MessageAnswer ScriptedDialogs::askYesNo(
-    QWidget*, const QString& caption, const QString& text, platform::MessageAnswer)
+    QWidget*, const QString& caption, const QString& text, platform::MessageAnswer defaultAnswer)
 {
-    requests.push_back({ Kind::Question, caption, text, {}, {}, {} });
+    requests.push_back({ Kind::Question, caption, text, {}, {}, {}, defaultAnswer });
     const platform::MessageAnswer answer = take(answers, platform::MessageAnswer::No);
     return answer == platform::MessageAnswer::Yes ? answer : platform::MessageAnswer::No;
 }

@@ -25,6 +25,8 @@ public:
         platform::FileDialogRequest file;
         QFont font;
         QColor color;
+        // A Yes/No question's default answer (what Enter gives); Cancel for other requests.
+        platform::MessageAnswer defaultAnswer = platform::MessageAnswer::Cancel;
     };
 
     // Installs itself as the dialogs in use; the destructor puts the real ones back.
