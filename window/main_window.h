@@ -156,6 +156,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere on the window open as on the editor (see openDroppedFile).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The window's own events.
@@ -172,6 +176,11 @@ private:
     void REditTextNotFound(const QString& text);
     // Open's second step, after the save-changes prompt: the open dialog and the load.
     void OpenFile();
+    // Open's load: the file becomes the document.
+    void openPath(const QString& path);
+    // A file dropped on the window (from a file manager) opens as Open opens the chosen one,
+    // the save-changes prompt first.
+    void openDroppedFile(const QString& path);
 
     // After start-up, New, Open and Save: the caption and every panel from the document state,
     // the document unmodified.
