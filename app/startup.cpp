@@ -17,6 +17,7 @@
 #include <QTranslator>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 
@@ -35,15 +36,54 @@ QStringList programArguments(int argc, char* argv[])
     return arguments;
 }
 
+bool isPrintMode(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
+}
+
+// No display to connect to: neither an X display nor a Wayland one is named, nor a platform.
+bool noDisplayNamed()
+{
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 // Print mode works without a desktop: with no display to connect to, Qt runs offscreen.
 void chooseHeadlessPlatform(const QStringList& arguments)
 {
-    const bool printMode
-        = !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
-    if (printMode && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (isPrintMode(arguments) && noDisplayNamed())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The window needs a display; the one line that says so, and how to print without one.
+const char kNoDisplay[] = "tarv: дисплей не найден, окно редактора открыть негде (напечатать файл "
+                          "без дисплея: tarv /p ФАЙЛ)\n";
+
+const char kDisplayFailed[] = "tarv: не удалось подключиться к дисплею, окно редактора открыть "
+                              "негде (напечатать файл без дисплея: tarv /p ФАЙЛ)\n";
+
+// A Wayland session may be reached without WAYLAND_DISPLAY: Qt then connects to its default
+// socket.
+bool waylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+// While the application object connects to the display: a display that does not answer (a
+// DISPLAY left over from a closed session) ends the program with a line like the one above and
+// exit code 1, after the toolkit's own words on why, instead of the toolkit's abort.
+QtMessageHandler g_previousHandler = nullptr;
+
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (type == QtFatalMsg) {
+        std::fputs(kDisplayFailed, stderr);
+        std::_Exit(1);
+    }
 }
 
 // Prints the text on standard output; a text that could not be written whole (a full disk, a
@@ -75,8 +115,14 @@ int runTarv(int argc, char* argv[])
     if (const std::optional<QByteArray> usage = usageText(arguments))
         return printUsage(*usage);
     chooseHeadlessPlatform(arguments);
+    if (!isPrintMode(arguments) && noDisplayNamed() && !waylandSession()) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
     int qtArgc = 1;
+    g_previousHandler = qInstallMessageHandler(startupMessage);
     QApplication app(qtArgc, argv);
+    qInstallMessageHandler(g_previousHandler);
     QApplication::setApplicationName(QStringLiteral("tarv"));
     // Desktops match the windows to the installed desktop entry and its icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARV_APP_ID));

@@ -46,9 +46,11 @@ void TForm1::N_FontClick()
 
 void TForm1::N_ColFontClick()
 {
-    // A system colour is offered as its colour now; what is chosen is a fixed colour.
-    const std::optional<QColor> chosen
-        = platform::dialogs().chooseColor(this, platform::toQColor(REdit->textColor()));
+    // A system colour is offered as the text shows it now (black or white in its place where
+    // it would not read on the background); what is chosen is a fixed colour.
+    const std::optional<QColor> chosen = platform::dialogs().chooseColor(this,
+        platform::readableTextColor(
+            REdit->textColor(), platform::toQColor(REdit->backgroundColor())));
     if (chosen)
         REdit->setTextColor(platform::fromQColor(*chosen));
 }

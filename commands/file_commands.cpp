@@ -64,10 +64,23 @@ void TForm1::OpenFile()
     const std::optional<QString> chosen = platform::dialogs().openFileName(this, OpenD);
     if (!chosen)
         return;
-    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    openPath(QFileInfo(*chosen).absoluteFilePath());
+}
+
+void TForm1::openPath(const QString& path)
+{
     REdit->loadFromFile(path);
     FName = path;
     refreshSequence();
+}
+
+void TForm1::openDroppedFile(const QString& path)
+{
+    // A command like Open: its failure goes to the error box.
+    platform::runHandler([this, &path] {
+        if (saveChangesPrompt())
+            openPath(path);
+    });
 }
 
 void TForm1::N_SaveClick()

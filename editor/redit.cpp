@@ -16,6 +16,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -417,9 +418,14 @@ void REdit::setBackgroundColor(platform::ColorValue color)
 void REdit::applyColors()
 {
     QPalette palette = this->palette();
+    // The text keeps to the background: a system text colour (the default clWindowText) that
+    // would not read on it, the light text of a dark scheme on the default light grey, gives
+    // way to black or white; a colour the user chose is drawn as it is.
+    const QColor background = platform::toQColor(m_background);
+    const QColor text = platform::readableTextColor(m_font.color, background);
     for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
-        palette.setColor(group, QPalette::Base, platform::toQColor(m_background));
-        palette.setColor(group, QPalette::Text, platform::toQColor(m_font.color));
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::Text, text);
     }
     // The selection stays visible while the editor does not have the focus.
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -706,6 +712,31 @@ void REdit::mouseReleaseEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseReleaseEvent(event);
     Q_EMIT mouseUp();
+}
+
+void REdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!platform::takeDroppedFile(*event))
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void REdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!platform::takeDroppedFile(*event))
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void REdit::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> path = platform::takeDroppedFile(*event);
+    if (!path) {
+        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    // Opening asks first about unsaved changes: after the drop, which the file manager waits
+    // for.
+    QMetaObject::invokeMethod(
+        this, [this, file = *path] { Q_EMIT fileDropped(file); }, Qt::QueuedConnection);
 }
 
 QMimeData* REdit::createMimeDataFromSelection() const

@@ -115,6 +115,9 @@ Q_SIGNALS:
     void loadingFinished();
     // A file's loading ran out of memory: the text is empty, and no longer the file's.
     void textLost();
+    // Files were dropped on the editor (a list of URIs from a file manager): the first local
+    // one. The drop is over by the time the signal comes (it is queued).
+    void fileDropped(const QString& path);
     // A large file's later part changed the code page its first part was shown in.
     void codePageChanged();
     // With word wrap off, a line has become longer than one row can show: the toolkit places
@@ -132,6 +135,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Files dragged from a file manager are taken as files, not as the text of their URIs.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Only plain text leaves or enters the editor, by the control's own keys and by drag and
     // drop too.
     QMimeData* createMimeDataFromSelection() const override;

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -73,6 +76,43 @@ ColorValue fromQColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return ColorValue(rgb.red()) | (ColorValue(rgb.green()) << 8) | (ColorValue(rgb.blue()) << 16);
+}
+
+namespace {
+    // The relative luminance of WCAG 2: the sRGB channels made linear, weighted as the eye sees.
+    double luminance(const QColor& color)
+    {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        const QColor rgb = color.toRgb();
+        return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF())
+            + 0.0722 * linear(rgb.blueF());
+    }
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool isDarkPalette(const QPalette& palette)
+{
+    return luminance(palette.color(QPalette::Window))
+        < luminance(palette.color(QPalette::WindowText));
+}
+
+QColor readableTextColor(ColorValue text, const QColor& background)
+{
+    const QColor color = toQColor(text);
+    if (!isSystemColor(text) || background.alpha() != 255
+        || contrastRatio(color, background) >= kTextContrast)
+        return color;
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
 }
 
 } // namespace platform

@@ -71,7 +71,8 @@ namespace {
         std::optional<QString> openFileName(
             QWidget* owner, const FileDialogRequest& request) override
         {
-            QFileDialog dialog(owner, QString(), request.initialFolder, qtFilter(request.filter));
+            QFileDialog dialog(owner, QString(), request.initialFolder);
+            showFilter(dialog, request.filter);
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.selectFile(request.fileName);
@@ -83,7 +84,8 @@ namespace {
         std::optional<QString> saveFileName(
             QWidget* owner, const FileDialogRequest& request) override
         {
-            QFileDialog dialog(owner, QString(), request.initialFolder, qtFilter(request.filter));
+            QFileDialog dialog(owner, QString(), request.initialFolder);
+            showFilter(dialog, request.filter);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -216,6 +218,13 @@ namespace {
         }
 
     private:
+        // The filter's entries as their descriptions read, matching by the patterns Qt is given.
+        static void showFilter(QFileDialog& dialog, const QString& filter)
+        {
+            dialog.setOption(QFileDialog::HideNameFilterDetails);
+            dialog.setNameFilters(qtFilter(filter).split(QStringLiteral(";;")));
+        }
+
         // The title of the folder dialog is a text of several lines above the folders, where
         // the window's caption could show only one.
         static void showTitleAbove(QFileDialog& dialog, const QString& title)
@@ -265,11 +274,24 @@ void setDialogs(Dialogs* replacement) { current() = replacement; }
 
 QString qtFilter(const QString& filter)
 {
-    // Pairs of "description|pattern"; Qt shows the description, which already names the pattern.
+    // Pairs of "description|pattern". Qt takes the patterns from the last parentheses of an
+    // entry: each entry is the description, which already names the pattern as the user knows
+    // it, and then the pattern as Qt matches it, in parentheses that the dialogs do not show
+    // (QFileDialog::HideNameFilterDetails; the desktop's dialogs show the words before them).
+    // "*.*" is every file on the desktop the filter comes from; here it would be only names
+    // with a dot, so Qt is given "*".
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i];
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        entries << parts[i] + QLatin1String(" (") + patterns.join(QLatin1Char(' '))
+                + QLatin1Char(')');
+    }
     return entries.join(QStringLiteral(";;"));
 }
 

@@ -73,7 +73,9 @@ Dialogs& dialogs();
 // Installs a replacement (nullptr puts the real dialogs back); the caller keeps ownership.
 void setDialogs(Dialogs* replacement);
 
-// The filter text "A (*.a)|*.a|B (*.*)|*.*" in Qt's form "A (*.a);;B (*.*)".
+// The filter text "A (*.a)|*.a|B (*.*)|*.*" in Qt's form "A (*.a) (*.a);;B (*.*) (*)": each
+// description as it stands, then the patterns Qt matches by ("*.*", every file, becomes "*"),
+// which the file dialogs do not show.
 QString qtFilter(const QString& filter);
 
 // Adds the default extension to a path whose file name has none.

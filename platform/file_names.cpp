@@ -6,7 +6,10 @@
 #include "platform/cp1251.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdlib>
@@ -127,6 +130,82 @@ bool openForReading(QFile& file, const QString& path)
         return false;
     }
     return true;
+}
+
+bool looksLikeUri(QStringView text)
+{
+    if (text.startsWith(QLatin1String("file:/"), Qt::CaseInsensitive))
+        return true;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 2 || !text.sliced(colon + 1).startsWith(QLatin1String("//")))
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!letter && (i == 0 || (!digit && c != u'+' && c != u'-' && c != u'.')))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> pathFromFileUri(QStringView uri)
+{
+    // Bytes, so that a URI holding characters beyond ASCII, or escapes of bytes that are not
+    // UTF-8 (a Windows-1251 name), names the file by its bytes.
+    QByteArray bytes = nativePath(uri.trimmed());
+    if (!bytes.toLower().startsWith("file:"))
+        return std::nullopt;
+    bytes.remove(0, 5);
+    if (bytes.startsWith("//")) {
+        const qsizetype slash = bytes.indexOf('/', 2);
+        if (slash < 0)
+            return std::nullopt;
+        const QByteArray host = bytes.mid(2, slash - 2).toLower();
+        if (!host.isEmpty() && host != "localhost")
+            return std::nullopt;
+        bytes.remove(0, slash);
+    }
+    if (!bytes.startsWith('/'))
+        return std::nullopt;
+    const QByteArray path = QByteArray::fromPercentEncoding(bytes);
+    if (path.contains('\0'))
+        return std::nullopt;
+    return pathFromNative(path);
+}
+
+std::optional<QString> firstLocalFile(const QMimeData& data)
+{
+    const QString listType = QStringLiteral("text/uri-list");
+    QByteArrayList uris;
+    if (data.hasFormat(listType)) {
+        // One URI a line, lines ended by CR LF; "#" starts a comment line.
+        for (const QByteArray& line : data.data(listType).split('\n')) {
+            const QByteArray uri = line.trimmed();
+            if (!uri.isEmpty() && !uri.startsWith('#'))
+                uris << uri;
+        }
+    } else {
+        for (const QUrl& url : data.urls())
+            uris << url.toEncoded();
+    }
+    for (const QByteArray& uri : uris) {
+        if (std::optional<QString> path = pathFromFileUri(pathFromNative(uri)))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> takeDroppedFile(QDropEvent& event)
+{
+    if (!event.mimeData() || !(event.possibleActions() & Qt::CopyAction))
+        return std::nullopt;
+    std::optional<QString> path = firstLocalFile(*event.mimeData());
+    if (path) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    }
+    return path;
 }
 
 } // namespace platform

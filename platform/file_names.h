@@ -7,7 +7,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
+class QDropEvent;
 class QFile;
+class QMimeData;
 
 namespace platform {
 
@@ -36,5 +40,24 @@ bool isRegularFile(const QString& path, QString* reason = nullptr);
 // Opens a regular file for reading by its native name. A folder, a pipe or a device is refused
 // without waiting for a writer. Returns false, the file left closed, where it cannot be read.
 bool openForReading(QFile& file, const QString& path);
+
+// Whether a text is written as a URI ("file:///srv/a.txt", "sftp://host/a.txt"): a scheme (a
+// letter, then at least one more letter, digit, "+", "-" or "."), a colon and "//"; or "file:"
+// and a slash. Case does not matter in the scheme.
+bool looksLikeUri(QStringView text);
+
+// The local file a "file:" URI names: its path percent-decoded to bytes, as pathFromNative takes
+// them ("file:///srv/a%20b.txt" is "/srv/a b.txt"). Its host may be empty or "localhost".
+// Nothing for a URI of another scheme, of another host, or without a path.
+std::optional<QString> pathFromFileUri(QStringView uri);
+
+// The first local file of a list of URIs that was dropped or pasted (text/uri-list, lines of
+// URIs and "#" comments); nothing where the data holds no such list or the list no local file.
+std::optional<QString> firstLocalFile(const QMimeData& data);
+
+// The file a drag or drop brings, where it carries local files and may copy them: the event is
+// then accepted as a copy (opening a file takes nothing from the file manager). Nothing for any
+// other drag, which is left as it came.
+std::optional<QString> takeDroppedFile(QDropEvent& event);
 
 } // namespace platform

@@ -2,12 +2,16 @@
 // The menu and toolbar pictures, painted as shapes on a 16 x 16 grid for whatever size is asked.
 #include "resources/images.h"
 
+#include "platform/colors.h"
+
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPalette>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPolygonF>
@@ -663,14 +667,89 @@ void paintDrawing(QPainter& painter, Drawing drawing, int side)
     drawing(canvas);
 }
 
-QImage renderImage(Drawing drawing, int side, QIcon::Mode mode)
+QImage drawnImage(Drawing drawing, int side)
 {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        paintDrawing(painter, drawing, side);
+    QPainter painter(&image);
+    paintDrawing(painter, drawing, side);
+    return image;
+}
+
+// The pictures are drawn for a light toolbar: their dark parts (the binoculars, the letters)
+// would vanish on a dark one. A picture of which less than this part of the pixels stands out
+// from a dark toolbar by platform::kGraphicContrast gets a light rim. At 16 pixels the pictures
+// that keep to the dark toolbar have half or more of their pixels standing out (the sheets, the
+// folders, the printer), those that do not a third or less (binoculars, letters, the arrows).
+constexpr double kStandingOut = 0.4;
+const QColor kRim(255, 255, 255, 220);
+
+// The part of the picture's covered pixels that stand out from this background.
+double standingOut(const QImage& image, const QColor& background)
+{
+    int covered = 0;
+    int standing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha < 128)
+                continue;
+            ++covered;
+            // The pixel as it shows over the background (the image is premultiplied).
+            const QColor shown(qRed(line[x]) + background.red() * (255 - alpha) / 255,
+                qGreen(line[x]) + background.green() * (255 - alpha) / 255,
+                qBlue(line[x]) + background.blue() * (255 - alpha) / 255);
+            standing += platform::contrastRatio(shown, background) >= platform::kGraphicContrast;
+        }
     }
+    return covered == 0 ? 1 : double(standing) / covered;
+}
+
+// Whether the drawing needs a rim on this dark background: judged at the toolbar's 16 pixels,
+// so that a picture looks the same at every size.
+bool needsRim(Drawing drawing, const QColor& background)
+{
+    return standingOut(drawnImage(drawing, int(kGrid)), background) < kStandingOut;
+}
+
+// Lays a light rim of this many pixels around the picture's covered part, under it.
+QImage withRim(const QImage& image, int width)
+{
+    const int side = image.width();
+    QImage rim(image.size(), QImage::Format_ARGB32_Premultiplied);
+    rim.fill(Qt::transparent);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(rim.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            int alpha = 0;
+            for (int dy = -width; dy <= width; ++dy) {
+                for (int dx = -width; dx <= width; ++dx) {
+                    const int u = x + dx;
+                    const int v = y + dy;
+                    if (u < 0 || v < 0 || u >= side || v >= side
+                        || dx * dx + dy * dy > width * width + width)
+                        continue;
+                    alpha = std::max(alpha, qAlpha(image.pixel(u, v)));
+                }
+            }
+            const int a = alpha * kRim.alpha() / 255;
+            line[x] = qPremultiply(qRgba(kRim.red(), kRim.green(), kRim.blue(), a));
+        }
+    }
+    QPainter painter(&rim);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return rim;
+}
+
+// The picture for a toolbar and menus of this palette: as drawn on a light one, with a rim where
+// it would not stand out from a dark one.
+QImage renderImage(Drawing drawing, int side, QIcon::Mode mode, const QColor& darkBackground)
+{
+    QImage image = drawnImage(drawing, side);
+    if (darkBackground.isValid() && needsRim(drawing, darkBackground))
+        image = withRim(image, std::max(1, qRound(side / kGrid)));
     if (mode == QIcon::Disabled)
         makeDisabled(image);
     return image;
@@ -679,9 +758,12 @@ QImage renderImage(Drawing drawing, int side, QIcon::Mode mode)
 class ImageEngine : public QIconEngine
 {
 public:
-    ImageEngine(Drawing drawing, const QString& name)
+    // onToolbars: the picture is shown on the toolbar and in the menus, whose palette it keeps
+    // to; the program's icon is shown by the desktop.
+    ImageEngine(Drawing drawing, const QString& name, bool onToolbars = true)
         : m_drawing(drawing)
         , m_name(name)
+        , m_onToolbars(onToolbars)
     {
     }
 
@@ -700,15 +782,24 @@ public:
             return QPixmap();
         if (mode != QIcon::Disabled)
             mode = QIcon::Normal;
-        const QString key = QStringLiteral("tarv-image-%1-%2x%3-%4")
-                                .arg(m_name)
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(int(mode));
+        // The toolbar's colour where the scheme is dark; none on a light one.
+        QColor darkBackground;
+        if (m_onToolbars && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            const QPalette palette = QGuiApplication::palette();
+            if (platform::isDarkPalette(palette))
+                darkBackground = palette.color(QPalette::Window);
+        }
+        QString key = QStringLiteral("tarv-image-%1-%2x%3-%4")
+                          .arg(m_name)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(int(mode));
+        if (darkBackground.isValid())
+            key += QLatin1String("-on-") + darkBackground.name();
         QPixmap result;
         if (!QPixmapCache::find(key, &result)) {
             const int side = std::min(size.width(), size.height());
-            const QImage image = renderImage(m_drawing, side, mode);
+            const QImage image = renderImage(m_drawing, side, mode, darkBackground);
             result = QPixmap(size);
             result.fill(Qt::transparent);
             QPainter painter(&result);
@@ -719,13 +810,14 @@ public:
         return result;
     }
 
-    QIconEngine* clone() const override { return new ImageEngine(m_drawing, m_name); }
+    QIconEngine* clone() const override { return new ImageEngine(m_drawing, m_name, m_onToolbars); }
     QString key() const override { return QStringLiteral("TarvImage"); }
     bool isNull() override { return false; }
 
 private:
     Drawing m_drawing;
     QString m_name; // tells the cached pixmaps of the pictures apart
+    bool m_onToolbars;
 };
 
 } // namespace
@@ -737,7 +829,10 @@ QIcon tarvImage(int index)
     return QIcon(new ImageEngine(kDrawings[size_t(index)], QString::number(index)));
 }
 
-QIcon programIcon() { return QIcon(new ImageEngine(drawProgram, QStringLiteral("program"))); }
+QIcon programIcon()
+{
+    return QIcon(new ImageEngine(drawProgram, QStringLiteral("program"), false));
+}
 
 void paintProgramIcon(QPainter& painter, int side)
 {

@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QToolBar>
@@ -79,6 +80,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     createEditingArea();
     createCommands();
     connectEditor();
+    // The toolbar, the menu bar and the status bar pass a drop on to the window.
+    setAcceptDrops(true);
     m_resizeSettle = new QTimer(this);
     m_resizeSettle->setSingleShot(true);
     m_resizeSettle->setInterval(150);
@@ -130,6 +133,7 @@ void TForm1::connectEditor()
             SBar->setPanelText(StatPanel, QStringLiteral("Загрузка: %1%").arg(percent));
     });
     connect(REdit, &::REdit::codePageChanged, this, &TForm1::showCodePage);
+    connect(REdit, &::REdit::fileDropped, this, &TForm1::openDroppedFile);
     connect(REdit, &::REdit::loadingFinished, this, [this] {
         if (m_statAfterLoading) {
             m_statAfterLoading = false;
@@ -207,6 +211,30 @@ QString joinArguments(const QStringList& arguments, qsizetype from)
     return joined.mid(begin, end - begin);
 }
 
+// A URI in place of the path names its file, as a file manager or a pasted address gives it:
+// the path becomes the file's. A URI that names no file here is said, never left unopened
+// without a word: the failure's text, and the path empty. A path that names a file stays that
+// file, also where it reads like a URI.
+QString fileOfUri(QString& path)
+{
+    if (path.isEmpty() || !platform::looksLikeUri(path) || platform::isRegularFile(path))
+        return QString();
+    const QString uri = platform::displayPath(path);
+    const std::optional<QString> local = platform::pathFromFileUri(path);
+    path.clear();
+    if (!local) {
+        return QStringLiteral("Адрес %1 не указывает на файл этого компьютера: Tarv открывает "
+                              "только адреса file://")
+            .arg(uri);
+    }
+    QString reason;
+    if (!platform::isRegularFile(*local, &reason))
+        return QStringLiteral("Файл %1 (адрес %2) не открыт: %3")
+            .arg(platform::displayPath(*local), uri, reason);
+    path = *local;
+    return QString();
+}
+
 // Print mode ends with its failure: on standard error, and in a box where a desktop shows one.
 void failPrintMode(const QString& message)
 {
@@ -225,7 +253,8 @@ void TForm1::FormCreate(const QStringList& arguments)
     FName = kNoName;
     const bool printMode
         = !arguments.isEmpty() && arguments.constFirst().toLower() == QLatin1String("/p");
-    const QString path = joinArguments(arguments, printMode ? 1 : 0);
+    QString path = joinArguments(arguments, printMode ? 1 : 0);
+    const QString uriFailure = fileOfUri(path);
     if (!printMode) {
         m_diskWatch = std::make_unique<DiskWatch>();
         RecoveryHost& host = *this;
@@ -235,7 +264,13 @@ void TForm1::FormCreate(const QStringList& arguments)
         connect(REdit, &::REdit::changed, m_recovery.get(), &Recovery::noteChange);
     }
     QString reason;
-    if (!path.isEmpty() && platform::isRegularFile(path, &reason)) {
+    if (!uriFailure.isEmpty()) {
+        // In print mode nothing is printed, with or without a display.
+        if (printMode)
+            failPrintMode(uriFailure);
+        else
+            platform::showErrorBox(uriFailure);
+    } else if (!path.isEmpty() && platform::isRegularFile(path, &reason)) {
         if (printMode)
             platform::Application::setShowMainForm(false);
         // The path keeps the bytes of a name that is not UTF-8 (see platform/file_names.h).
@@ -430,6 +465,29 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!platform::takeDroppedFile(*event))
+        event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!platform::takeDroppedFile(*event))
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> path = platform::takeDroppedFile(*event);
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    // After the drop, which the file manager waits for, as from the editor.
+    QTimer::singleShot(0, this, [this, file = *path] { openDroppedFile(file); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

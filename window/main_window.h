@@ -157,6 +157,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Files dropped anywhere on the window open as on the editor (see openDroppedFile).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The window's own events.
@@ -175,6 +179,11 @@ private:
     void OpenFile();
     // The window became active: a file another program changed is offered to be read again.
     void askToReadAgain();
+    // Open's load: the file becomes the document.
+    void openPath(const QString& path);
+    // A file dropped on the window (from a file manager) opens as Open opens the chosen one,
+    // the save-changes prompt first.
+    void openDroppedFile(const QString& path);
 
     // After start-up, New, Open and Save: the caption and every panel from the document state,
     // the document unmodified.
