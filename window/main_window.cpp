@@ -78,6 +78,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
 
     createEditingArea();
     createCommands();
+    addLineAndZoomItems(m_codePageMenu);
     connectEditor();
     m_resizeSettle = new QTimer(this);
     m_resizeSettle->setSingleShot(true);
