@@ -56,6 +56,8 @@ void TForm1::zoomTo(int points)
     if (points == REdit->shownPoints())
         return;
     REdit->setShownPoints(points);
+    // The caret stays in view, as the text grows or shrinks around it.
+    REdit->ensureCursorVisible();
     // With word wrap on, the lines are the zoomed font's. As after a resize, the caret panel
     // follows at once where its line is known and when the zooming settles otherwise, and a
     // shown count once the lines are counted in idle time: a large text never holds the window.

@@ -271,6 +271,8 @@ private Q_SLOTS:
         QVERIFY(after > before);
         QTRY_COMPARE(f.panel(kStatPanel), QString::number(after) + QStringLiteral(" : 2002"));
         QTRY_COMPARE(f.panel(kCaretPanel), QString::number(after) + QStringLiteral(" : 4"));
+        // The caret stays in view as the text grows around it.
+        QVERIFY(form.REdit->viewport()->rect().contains(form.REdit->cursorRect()));
         // What the caret panel names, go to a line finds.
         f.dialogs.lineNumbers.push_back(after);
         f.key(Qt::Key_Home, Qt::ControlModifier);
