@@ -108,6 +108,16 @@ private Q_SLOTS:
         QCOMPARE(form.REdit->textCursor().position(), 4);
     }
 
+    void goToLineInAnEmptyDocument()
+    {
+        Fixture f;
+        f.start();
+        f.dialogs.lineNumbers.push_back(5);
+        f.key(Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(f.dialogs.last(Kind::LineNumber)->lineCount, 0);
+        QCOMPARE(f.panel(kCaretPanel), QStringLiteral("1 : 1"));
+    }
+
     void goToLineCountsDisplayLinesWithWordWrap()
     {
         // With word wrap on, a number is a display line, as the caret panel and the statistics
