@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the main window on large files, offscreen: load, statistics, typing, resize, save,
-// search and replace.
+// search and replace, go to a line and zoom.
 // The files come from bench/make_files.py (TARV_BENCH_FILES or bench/files).
 #include "editor/redit.h"
 #include "platform/beep.h"
@@ -285,6 +285,70 @@ void BM_Resize(benchmark::State& state, const char* name)
     state.SetLabel(form->SBar->panelText(0).toStdString());
 }
 
+// Go to a line (Ctrl+G) once the file is whole and its statistics shown: the count the dialog
+// shows, the caret put on the line and shown, the caret panel, the repaint. Lines far apart.
+void BM_GoToLine(benchmark::State& state, const char* name, bool wrap)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    setWrap(*form, wrap);
+    form->N_StatClick();
+    settle();
+    qint64 step = 0;
+    qint64 slowest = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 lines = form->REdit->lineCount();
+        form->REdit->goToLine((++step * 7919 * 104729) % lines);
+        const REdit::CaretPos caret = form->REdit->caretPos();
+        form->SBar->setPanelText(0,
+            QString::number(caret.line + 1) + QLatin1String(" : ")
+                + QString::number(caret.column + 1));
+        settle();
+        slowest = qMax(slowest, timer.nsecsElapsed());
+    }
+    state.counters["slowest_ms"] = double(slowest) / 1e6;
+    if (form->REdit->caretPos().column != 0)
+        state.SkipWithError("the caret is not at the start of a line");
+    state.SetLabel(form->SBar->panelText(0).toStdString());
+}
+
+// One zoom step (Ctrl+= or Ctrl+-, in turn) with word wrap on, the repaint included, as
+// BM_Resize measures a step of the width; then how long the caret panel takes to catch up.
+void BM_Zoom(benchmark::State& state, const char* name)
+{
+    const QString path = benchFile(name);
+    checkFile(state, path);
+    auto form = openWindow(path);
+    setWrap(*form, true);
+    putCaretInMiddle(*form);
+    form->N_StatClick();
+    int step = 0;
+    qint64 slowest = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (step++ % 2 == 0)
+            form->N_ZoomInClick();
+        else
+            form->N_ZoomOutClick();
+        settle();
+        slowest = qMax(slowest, timer.nsecsElapsed());
+    }
+    state.counters["slowest_ms"] = double(slowest) / 1e6;
+    QElapsedTimer timer;
+    timer.start();
+    form->SBar->setPanelText(0, QString());
+    while (timer.elapsed() < 60000 && form->SBar->panelText(0).isEmpty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    state.counters["settle_ms"] = double(timer.elapsed());
+    state.SetLabel(form->SBar->panelText(0).toStdString());
+}
+
 void BM_Save(benchmark::State& state, const char* name)
 {
     const QString path = benchFile(name);
@@ -491,6 +555,15 @@ BENCHMARK_CAPTURE(BM_Type, line_8mb_wrap_on, "line_8mb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Resize, 16mb, "text_16mb.txt")->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(BM_Resize, 100mb, "text_100mb.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Zoom, 100mb_wrap_on, "text_100mb.txt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_GoToLine, 100mb_wrap_on, "text_100mb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK_CAPTURE(BM_FindNone, 100mb_any_case, "text_100mb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -520,6 +593,9 @@ BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_on, "text_1gb.txt", true)
 BENCHMARK_CAPTURE(BM_Count, 1gb_wrap_off, "text_1gb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK_CAPTURE(BM_GoToLine, 1gb_wrap_off, "text_1gb.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK_CAPTURE(BM_Save, 1gb, "text_1gb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RecoveryCopy, 1gb, "text_1gb.txt")
     ->Unit(benchmark::kMillisecond)

@@ -84,7 +84,8 @@ void TForm1::N_ResizeClick()
 {
     // Seventy digits in the editor's font, one vertical scroll bar and the editing area's edges,
     // whether word wrap is on or not; the left edge and the height stay.
-    Lab_Resize->setFont(REdit->fontValue().toQFont());
+    // The font the text is shown in, zoomed or not.
+    Lab_Resize->setFont(REdit->shownFont());
     Lab_Resize->setText(QStringLiteral("1234567890").repeated(7));
     Lab_Resize->adjustSize();
     // Our editing area also keeps a margin around the text inside its edges: counted too, so

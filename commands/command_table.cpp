@@ -92,6 +92,9 @@ constexpr Row kMainMenu[] = {
         &TForm1::N_FindNext },
     { 1, "N_Replace", "Заменить...", 16, ctrl('R'), shown, &TForm1::N_ReplaceClick,
         &TForm1::N_Replace },
+    // Beyond the menus: shown in the status bar's context menu, reached by keys from here.
+    { 1, "N_GoTo", "Перейти к строке…", -1, ctrl('G'), hidden, &TForm1::N_GoToClick,
+        &TForm1::N_GoTo },
     { 0, "N_Option", "Настройки", -1, 0, shown, nullptr, &TForm1::N_Option },
     { 1, "N_Font", "Шрифт...", 17, alt('F'), shown, &TForm1::N_FontClick, &TForm1::N_Font },
     { 1, "N_Sep41", "-", -1, 0, shown, nullptr, nullptr },
@@ -106,6 +109,19 @@ constexpr Row kMainMenu[] = {
     { 1, "N_Sep43", "-", -1, 0, shown, nullptr, nullptr },
     { 1, "N_Docs", "Папка докуметов...", 23, ctrl('D'), shown, &TForm1::N_DocsClick,
         &TForm1::N_Docs },
+    // Beyond the menus: the zoom of this session, shown in the status bar's context menu.
+    { 1, "N_ZoomIn", "Увеличить шрифт", -1, kCtrl | VK_OEM_PLUS, hidden, &TForm1::N_ZoomInClick,
+        &TForm1::N_ZoomIn },
+    { 1, "N_ZoomIn2", "Увеличить шрифт (Ctrl++)", -1, kShift | kCtrl | VK_OEM_PLUS, hidden,
+        &TForm1::N_ZoomInClick, nullptr },
+    { 1, "N_ZoomIn3", "Увеличить шрифт (Ctrl+Num +)", -1, kCtrl | VK_ADD, hidden,
+        &TForm1::N_ZoomInClick, nullptr },
+    { 1, "N_ZoomOut", "Уменьшить шрифт", -1, kCtrl | VK_OEM_MINUS, hidden, &TForm1::N_ZoomOutClick,
+        &TForm1::N_ZoomOut },
+    { 1, "N_ZoomOut2", "Уменьшить шрифт (Ctrl+Num -)", -1, kCtrl | VK_SUBTRACT, hidden,
+        &TForm1::N_ZoomOutClick, nullptr },
+    { 1, "N_ZoomReset", "Обычный размер шрифта", -1, ctrl('0'), hidden, &TForm1::N_ZoomResetClick,
+        &TForm1::N_ZoomReset },
     { 0, "N_Help", "Справка", -1, 0, shown, nullptr, &TForm1::N_Help },
     { 1, "N_Help2", "Вызов справки...", 24, VK_F1, shown, &TForm1::N_HelpClick, &TForm1::N_Help2 },
     { 1, "N_Site", "Официальный сайт", 25, ctrl('I'), shown, &TForm1::N_SiteClick,
@@ -246,6 +262,14 @@ QString commands::shortcutText(platform::ShortcutValue shortcut)
         return text + QLatin1String("Ins");
     case VK_DELETE:
         return text + QLatin1String("Del");
+    case VK_OEM_PLUS:
+        return text + QLatin1Char('=');
+    case VK_OEM_MINUS:
+        return text + QLatin1Char('-');
+    case VK_ADD:
+        return text + QLatin1String("Num +");
+    case VK_SUBTRACT:
+        return text + QLatin1String("Num -");
     default:
         return text + QChar(key);
     }

@@ -23,6 +23,10 @@ enum VirtualKey : platform::ShortcutValue {
     VK_F5 = 0x74,
     VK_F6 = 0x75,
     VK_F7 = 0x76,
+    VK_ADD = 0x6B, // the keypad's +
+    VK_SUBTRACT = 0x6D, // the keypad's -
+    VK_OEM_PLUS = 0xBB, // the =/+ key
+    VK_OEM_MINUS = 0xBD, // the -/_ key
 };
 
 constexpr platform::ShortcutValue ctrl(char letter)

@@ -641,8 +641,11 @@ void LineCounter::countInBackground()
     if (!m_view.wordWrap())
         return;
     syncLineIndex();
-    if (m_lineIndex.unknownTotal() == 0)
+    if (m_lineIndex.unknownTotal() == 0) {
+        // Counted meanwhile by a command that needed every line: the count waited for is there.
+        Q_EMIT allCounted();
         return;
+    }
     QElapsedTimer timer;
     timer.start();
     int number = m_lineIndex.nextUnknown(qBound(0, m_backgroundNext, m_lineIndex.size()));

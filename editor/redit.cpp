@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
+#include <QWheelEvent>
 #include <QWindow>
 #include <new>
 #include <sys/stat.h>
@@ -318,6 +319,18 @@ REdit::CaretPos REdit::caretPos() const
     return { m_lines->displayLineOf(position), m_lines->columnOf(position) };
 }
 
+void REdit::goToLine(qint64 n)
+{
+    finishLoading();
+    // The inverse of the caret panel's line: display line n's start, from the same count.
+    const qint64 last = qMax(0, m_lines->lines() - 1);
+    const int line = int(qBound(qint64(0), n, last));
+    QTextCursor cursor(document());
+    cursor.setPosition(m_lines->displayLine(line).first);
+    setTextCursor(cursor);
+    centerCursor();
+}
+
 void REdit::deleteLine(int n)
 {
     finishLoading();
@@ -395,11 +408,38 @@ void REdit::setScrollBars(ScrollBars bars)
 void REdit::setFontValue(const platform::FontValue& font)
 {
     m_font = font;
-    const QFont qfont = font.toQFont();
+    m_shownPoints = 0;
+    applyFont();
+    applyColors();
+}
+
+int REdit::shownPoints() const
+{
+    return m_shownPoints > 0 ? m_shownPoints : m_font.toQFont().pointSize();
+}
+
+void REdit::setShownPoints(int points)
+{
+    if (points == shownPoints())
+        return;
+    m_shownPoints = points == m_font.toQFont().pointSize() ? 0 : points;
+    applyFont();
+}
+
+QFont REdit::shownFont() const
+{
+    QFont font = m_font.toQFont();
+    if (m_shownPoints > 0)
+        font.setPointSize(m_shownPoints);
+    return font;
+}
+
+void REdit::applyFont()
+{
+    const QFont qfont = shownFont();
     setFont(qfont);
     // Tab stops every eight characters, as in a plain-text editor.
     setTabStopDistance(8 * QFontMetricsF(qfont).horizontalAdvance(QLatin1Char('0')));
-    applyColors();
     m_lines->relayout();
 }
 
@@ -737,6 +777,23 @@ void REdit::dropEvent(QDropEvent* event)
     // for.
     QMetaObject::invokeMethod(
         this, [this, file = *path] { Q_EMIT fileDropped(file); }, Qt::QueuedConnection);
+}
+
+void REdit::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_wheelZoom = 0;
+        QPlainTextEdit::wheelEvent(event);
+        return;
+    }
+    // Ctrl with the wheel zooms, as in a desktop's other editors, one step a notch (120
+    // eighths of a degree; a touchpad's smaller turns add up).
+    event->accept();
+    m_wheelZoom += event->angleDelta().y();
+    const int steps = m_wheelZoom / 120;
+    m_wheelZoom -= steps * 120;
+    if (steps != 0)
+        Q_EMIT zoomWheel(steps);
 }
 
 QMimeData* REdit::createMimeDataFromSelection() const

@@ -79,8 +79,14 @@ public:
     enum class ScrollBars { Vertical, Both };
     void setScrollBars(ScrollBars bars);
 
+    // The stored font (the settings file's); setting it ends a zoom.
     const platform::FontValue& fontValue() const { return m_font; }
     void setFontValue(const platform::FontValue& font);
+    // The size the text is shown in, in points: the stored font's unless zoomed for this
+    // session; and the font the text is shown in.
+    int shownPoints() const;
+    void setShownPoints(int points);
+    QFont shownFont() const;
     platform::ColorValue textColor() const { return m_font.color; }
     void setTextColor(platform::ColorValue color);
     platform::ColorValue backgroundColor() const { return m_background; }
@@ -91,6 +97,9 @@ public:
 
     // The display line that holds a text position.
     int displayLineOf(int position) const;
+    // Puts the caret at the start of display line n (from 0; a number beyond the lines goes to
+    // the nearest one) and scrolls it into the middle of the view.
+    void goToLine(qint64 n);
 
     // True when caretPos() answers at once: word wrap is off, or every block before the caret's
     // has been laid out for the current width (the rest is laid out in idle time).
@@ -106,6 +115,8 @@ Q_SIGNALS:
     void keyUp();
     void mouseUp();
     void textNotFound(const QString& text);
+    // Ctrl with the mouse wheel: whole wheel steps away from the reader (positive) or towards.
+    void zoomWheel(int steps);
     // A count of display lines that takes longer than a moment reports its progress, 0 to 99,
     // and 100 when it is done; a busy cursor is shown meanwhile.
     void countingProgress(int percent);
@@ -130,6 +141,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -169,6 +181,8 @@ private:
     // Before Backspace or Delete: the caret put beyond the soft breaks next to it.
     void stepOverSoftBreaks(const linechunks::SoftBreaks& softBreaks, bool forward);
     void applyColors();
+    // Shows the text in shownFont(): tab stops and the display lines follow.
+    void applyFont();
     // With word wrap off, the caret stays shown in a line of kSteadyCaretFrom characters or
     // more instead of blinking.
     void updateCaretBlink();
@@ -186,6 +200,8 @@ private:
     int m_caretPosition = 0;
 
     platform::FontValue m_font;
+    int m_shownPoints = 0; // the zoomed size; 0: the stored font's
+    int m_wheelZoom = 0; // a high-resolution wheel's eighths of a degree not yet a whole step
     platform::ColorValue m_background = 0x00F0F0F0;
     bool m_steadyCaret = false; // the application's caret flash time is 0 meanwhile
     int m_flashTime = 0; // the flash time to give back

@@ -15,12 +15,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <vector>
 
 namespace platform {
@@ -215,6 +218,43 @@ namespace {
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return std::nullopt;
             return dialog.selectedFiles().constFirst();
+        }
+
+        std::optional<qint64> askLineNumber(
+            QWidget* owner, const QString& caption, qint64 lineCount, qint64 current) override
+        {
+            QDialog dialog(owner);
+            dialog.setObjectName(QStringLiteral("GoToLineD"));
+            dialog.setWindowTitle(caption);
+            auto* form = new QFormLayout(&dialog);
+            auto* count = new QLabel(QString::number(lineCount), &dialog);
+            count->setObjectName(QStringLiteral("lineCount"));
+            count->setTextFormat(Qt::PlainText);
+            count->setAccessibleName(QStringLiteral("Всего строк"));
+            form->addRow(QStringLiteral("Всего строк:"), count);
+            auto* number = new QLineEdit(QString::number(current), &dialog);
+            number->setObjectName(QStringLiteral("lineNumber"));
+            number->setAccessibleName(QStringLiteral("Номер строки"));
+            // Digits only; a number beyond the last line is taken, and goes to the last line.
+            number->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]{0,18}")), number));
+            number->selectAll();
+            auto* label = new QLabel(QStringLiteral("&Номер строки:"), &dialog);
+            label->setBuddy(number);
+            form->addRow(label, number);
+            auto* buttons
+                = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+            form->addRow(buttons);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+            // OK only with a number in the field.
+            QObject::connect(number, &QLineEdit::textChanged, buttons, [buttons](const QString& t) {
+                buttons->button(QDialogButtonBox::Ok)->setEnabled(!t.isEmpty());
+            });
+            dialog.setFixedSize(dialog.sizeHint().expandedTo(QSize(260, 0)));
+            if (dialog.exec() != QDialog::Accepted || number->text().isEmpty())
+                return std::nullopt;
+            return number->text().toLongLong();
         }
 
     private:

@@ -66,6 +66,12 @@ public:
     // The folder dialog: only folders can be chosen; the title is shown above the folders and
     // may hold line breaks. The chosen folder's full path.
     virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title) = 0;
+    // The go-to-line dialog: the number of lines shown, and a field for a line number preset
+    // with `current` and selected. The number entered on OK, as typed (it may lie beyond the
+    // lines: the caller puts it in range); nothing when cancelled.
+    virtual std::optional<qint64> askLineNumber(
+        QWidget* owner, const QString& caption, qint64 lineCount, qint64 current)
+        = 0;
 };
 
 // The dialogs in use: the real Qt ones unless a test installed its own.

@@ -69,6 +69,12 @@ namespace {
             return 0x2D;
         case Qt::Key_Delete:
             return 0x2E;
+        // The =/+ and -/_ keys, and the keypad's + and - keys (Windows tells them apart).
+        case Qt::Key_Equal:
+        case Qt::Key_Plus:
+            return (event.modifiers() & Qt::KeypadModifier) ? 0x6B : 0xBB;
+        case Qt::Key_Minus:
+            return (event.modifiers() & Qt::KeypadModifier) ? 0x6D : 0xBD;
         default:
             // Another layout's letter (Cyrillic, say): the key's place tells which letter key.
             return fromScanCode(event.nativeScanCode());

@@ -79,6 +79,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
 
     createEditingArea();
     createCommands();
+    addLineAndZoomItems(m_codePageMenu);
     connectEditor();
     // The toolbar, the menu bar and the status bar pass a drop on to the window.
     setAcceptDrops(true);

@@ -75,6 +75,11 @@ public:
     void N_FindClick();
     void N_FindNextClick();
     void N_ReplaceClick();
+    // Beyond the menus: go to a line, and the font's zoom for this session.
+    void N_GoToClick();
+    void N_ZoomInClick();
+    void N_ZoomOutClick();
+    void N_ZoomResetClick();
     // Appearance and window commands.
     void N_FontClick();
     void N_ColFontClick();
@@ -127,6 +132,7 @@ public:
     platform::MenuItem* N_Find2 = nullptr;
     platform::MenuItem* N_FindNext = nullptr;
     platform::MenuItem* N_Replace = nullptr;
+    platform::MenuItem* N_GoTo = nullptr;
     platform::MenuItem* N_Option = nullptr;
     platform::MenuItem* N_Font = nullptr;
     platform::MenuItem* N_ColFont = nullptr;
@@ -134,6 +140,9 @@ public:
     platform::MenuItem* N_MaxMin = nullptr;
     platform::MenuItem* N_Resize = nullptr;
     platform::MenuItem* N_Docs = nullptr;
+    platform::MenuItem* N_ZoomIn = nullptr;
+    platform::MenuItem* N_ZoomOut = nullptr;
+    platform::MenuItem* N_ZoomReset = nullptr;
     platform::MenuItem* N_Help = nullptr;
     platform::MenuItem* N_Help2 = nullptr;
     platform::MenuItem* N_Site = nullptr;
@@ -213,6 +222,11 @@ private:
     // The code-page panel, shown where the code page is not Windows-1251.
     void showCodePage();
     void showCountingProgress(int percent);
+    // The status bar's context menu's commands beyond the code pages: go to a line and zoom
+    // (commands/line_and_zoom_commands.cpp).
+    void addLineAndZoomItems(QMenu* menu);
+    // The zoomed font shows: the caret panel and a shown count follow, without a pause.
+    void zoomTo(int points);
     // The start-up sequence's parts.
     void createEditingArea();
     void connectEditor();

@@ -59,6 +59,7 @@ const char* const kSearchMenu[] = {
     "[N_Find2]|Найти... (F7)|F7|",
     "N_FindNext|Найти далее|F3|i",
     "N_Replace|Заменить...|Ctrl+R|i",
+    "[N_GoTo]|Перейти к строке…|Ctrl+G|",
 };
 const char* const kOptionMenu[] = {
     "N_Font|Шрифт...|Alt+F|i",
@@ -70,6 +71,12 @@ const char* const kOptionMenu[] = {
     "N_Resize|Стандартная длина строки|Alt+R|i",
     "-",
     "N_Docs|Папка докуметов...|Ctrl+D|i",
+    "[N_ZoomIn]|Увеличить шрифт|Ctrl+=|",
+    "[N_ZoomIn2]|Увеличить шрифт (Ctrl++)|Shift+Ctrl+=|",
+    "[N_ZoomIn3]|Увеличить шрифт (Ctrl+Num +)|Ctrl+Num +|",
+    "[N_ZoomOut]|Уменьшить шрифт|Ctrl+-|",
+    "[N_ZoomOut2]|Уменьшить шрифт (Ctrl+Num -)|Ctrl+Num -|",
+    "[N_ZoomReset]|Обычный размер шрифта|Ctrl+0|",
 };
 const char* const kHelpMenu[] = {
     "N_Help2|Вызов справки...|F1|i",

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -145,6 +147,48 @@ private Q_SLOTS:
 
         answer<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
         QVERIFY(!platform::dialogs().chooseFolder(nullptr, title));
+    }
+
+    void goToLineDialogTakesDigitsAndEnter()
+    {
+        const QString caption = QStringLiteral("Перейти к строке");
+        QString shownCaption;
+        QString shownCount;
+        QString countName;
+        QString fieldName;
+        QString preset;
+        answer<QDialog>([&](QDialog& dialog) {
+            shownCaption = dialog.windowTitle();
+            const auto* count = dialog.findChild<QLabel*>(QStringLiteral("lineCount"));
+            shownCount = count->text();
+            countName = count->accessibleName();
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("lineNumber"));
+            fieldName = field->accessibleName();
+            preset = field->text();
+            // The preset number is selected: typing replaces it; letters are refused.
+            QVERIFY(field->hasSelectedText());
+            QTest::keyClicks(field, QStringLiteral("7x5"));
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        QCOMPARE(platform::dialogs().askLineNumber(nullptr, caption, 1200, 34), qint64(75));
+        QCOMPARE(shownCaption, caption);
+        QCOMPARE(shownCount, QStringLiteral("1200"));
+        QCOMPARE(countName, QStringLiteral("Всего строк"));
+        QCOMPARE(fieldName, QStringLiteral("Номер строки"));
+        QCOMPARE(preset, QStringLiteral("34"));
+
+        // An empty field offers no OK; Esc cancels.
+        bool okEnabled = true;
+        answer<QDialog>([&](QDialog& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("lineNumber"));
+            field->clear();
+            okEnabled
+                = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClick(field, Qt::Key_Escape);
+        });
+        QVERIFY(!platform::dialogs().askLineNumber(nullptr, caption, 1200, 34));
+        QVERIFY(!okEnabled);
     }
 };
 

@@ -16,7 +16,18 @@ namespace testkit {
 class ScriptedDialogs final : public platform::Dialogs
 {
 public:
-    enum class Kind { Question, Error, Open, Save, Print, PrinterSetup, Font, Color, Folder };
+    enum class Kind {
+        Question,
+        Error,
+        Open,
+        Save,
+        Print,
+        PrinterSetup,
+        Font,
+        Color,
+        Folder,
+        LineNumber
+    };
 
     struct Request {
         Kind kind;
@@ -25,6 +36,8 @@ public:
         platform::FileDialogRequest file;
         QFont font;
         QColor color;
+        qint64 lineCount = 0; // the go-to-line dialog's number of lines and preset line
+        qint64 current = 0;
         // A Yes/No question's default answer (what Enter gives); Cancel for other requests.
         platform::MessageAnswer defaultAnswer = platform::MessageAnswer::Cancel;
     };
@@ -34,14 +47,15 @@ public:
     ~ScriptedDialogs() override;
 
     // Answers, taken in order (Yes/No questions take theirs from the same queue, Cancel counting
-    // as No); when none is left a question answers Cancel (No), a file, font, colour
-    // or folder dialog is cancelled, and a print dialog too.
+    // as No); when none is left a question answers Cancel (No), a file, font, colour, folder or
+    // go-to-line dialog is cancelled, and a print dialog too.
     std::deque<platform::MessageAnswer> answers;
     std::deque<std::optional<QString>> files;
     std::deque<bool> prints;
     std::deque<std::optional<platform::FontChoice>> fonts;
     std::deque<std::optional<QColor>> colors;
     std::deque<std::optional<QString>> folders;
+    std::deque<std::optional<qint64>> lineNumbers;
 
     std::vector<Request> requests;
     // The messages of the error boxes shown, in order.
@@ -63,6 +77,8 @@ public:
     std::optional<platform::FontChoice> chooseFont(QWidget* owner, const QFont& preset) override;
     std::optional<QColor> chooseColor(QWidget* owner, const QColor& preset) override;
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title) override;
+    std::optional<qint64> askLineNumber(
+        QWidget* owner, const QString& caption, qint64 lineCount, qint64 current) override;
 
 private:
     template <typename T> static T take(std::deque<T>& queue, T fallback)

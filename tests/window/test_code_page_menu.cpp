@@ -111,7 +111,8 @@ private Q_SLOTS:
         QStringList titles;
         for (const QAction* action : menu->actions())
             titles << action->text();
-        QCOMPARE(titles, (QStringList { "Читать в кодировке", "Сохранять в кодировке" }));
+        // The code-page lists come first; the menu's other commands follow them.
+        QCOMPARE(titles.mid(0, 2), (QStringList { "Читать в кодировке", "Сохранять в кодировке" }));
         const QStringList names { "Windows-1251", "KOI8-R", "KOI8-U", "CP866", "ISO-8859-5",
             "Mac Cyrillic", "UTF-8", "UTF-8 с BOM", "UTF-16 LE", "UTF-16 BE" };
         for (const char* name : { "ReadInCodePage", "SaveInCodePage" }) {
