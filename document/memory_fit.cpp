@@ -268,6 +268,15 @@ void checkFileText(const PlainFile& file)
         });
 }
 
+void checkReplacement(qint64 count, qint64 length, qint64 longestLine)
+{
+    const qint64 needed
+        = memoryNeeded(2 * longestLine, count * length) + count * kBytesPerReplacement;
+    const qint64 available = memoryAvailable();
+    if (available >= 0 && needed > available)
+        throw platform::PlatformError(platform::outOfMemory());
+}
+
 qint64 leastCharacters(QByteArrayView bytes)
 {
     TextCount count;

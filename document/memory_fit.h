@@ -28,6 +28,18 @@ void checkFileText(const QString& path, const QByteArray& bytes);
 // The same for a large file read part by part, whose bytes are never all in memory.
 void checkFileText(const PlainFile& file);
 
+// Each replacement of Replace All costs the document about this much beyond the text it puts
+// in: the fragments it splits and its undo entries (measured in the program on a 100 MB file:
+// 165 to 200 bytes of address space a replacement, whatever the replacement's length).
+constexpr qint64 kBytesPerReplacement = 256;
+// Before Replace All changes anything: throws platform::PlatformError with
+// platform::outOfMemory() ("Недостаточно памяти: действие не выполнено") when `count`
+// replacements by a text of `length` characters cannot fit in memoryAvailable(). The text each
+// puts in stays in the document (its undo keeps what it took out): two bytes and a quarter a
+// character, as a file's text while it loads; each costs kBytesPerReplacement besides; and
+// the longest line it reads, `longestLine` characters, is held beside them as it goes.
+void checkReplacement(qint64 count, qint64 length, qint64 longestLine);
+
 // The fewest characters the bytes make, read as Windows-1251 (each byte one, CR LF one) or as
 // UTF-8 (each sequence one, two beyond the 16-bit range), the fewer of the two.
 qint64 leastCharacters(QByteArrayView bytes);
