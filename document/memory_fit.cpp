@@ -9,6 +9,7 @@
 #include "platform/file_names.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <cstring>
 #include <functional>
@@ -216,6 +217,21 @@ qint64 memoryAvailable()
     take(limitLeft(RLIMIT_DATA, "VmData"));
     take(cgroupLeft());
     return least;
+}
+
+bool mustCountFirst(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (size < kReadInPartsFrom || fileforms::isRichTextName(path)
+        || !mightNotFit(heldBytes(path, size), size))
+        return false;
+    // A file whose size alone refuses it is refused at once.
+    try {
+        checkFileSize(path, size);
+    } catch (const platform::PlatformError&) {
+        return false;
+    }
+    return true;
 }
 
 void checkFileSize(const QString& path, qint64 size)

@@ -18,6 +18,11 @@ constexpr qint64 kMostCharacters = 2'147'483'646;
 // control group leaves (memory.max); -1 when nothing can be told.
 qint64 memoryAvailable();
 
+// Whether a file's characters may have to be counted before it is known to fit (see
+// checkFileText): a large plain-text one whose size neither lets in nor refuses (checkFileSize);
+// the count takes seconds for gigabytes that are not yet in memory.
+bool mustCountFirst(const QString& path);
+
 // Before reading: throws platform::PlatformError "Файл NAME слишком велик: ..." when a file of
 // that size cannot fit whatever it holds (its bytes, and its text of at least a character per
 // three bytes, two bytes and a quarter each).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Large files: the window shows the first part at once, the rest arrives in idle time, and
 // nothing the user or the program does can see or store a text cut short.
+#include "document/memory_fit.h"
 #include "document/part_loader.h"
 #include "editor/redit.h"
 #include "platform/code_page.h"
@@ -385,6 +386,45 @@ private Q_SLOTS:
         QCOMPARE(FName, small);
         QCOMPARE(Changed, quint8(0));
         QVERIFY(form.isVisible());
+    }
+
+    // A file whose characters must be counted before it is known to fit (3 GB of one byte
+    // each: more than a document holds, which only the count tells; seconds when the bytes are
+    // not in memory) is measured once the window shows, the loading panel naming it; the
+    // refusal comes over the window. (It came after the count, with no window at all.)
+    void countedFileIsRefusedOverTheWindow()
+    {
+        Fixture f;
+        const QString huge = f.path(QStringLiteral("huge.txt"));
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(3'000'000'000));
+        file.close();
+        // Its size alone must not refuse it: a third of its bytes as characters must fit.
+        const qint64 available = memoryfit::memoryAvailable();
+        if (available >= 0 && available < 3'000'000'000)
+            QSKIP("too little memory for the size alone to let the file be counted");
+        QVERIFY(memoryfit::mustCountFirst(huge));
+        bool windowShown = false;
+        QString panel;
+        f.dialogs.onError = [&](const QString&) {
+            // The window as it is while its making is still under way, if it is.
+            windowShown = Form1 && Form1->isVisible();
+            panel = Form1 ? Form1->SBar->panelText(1) : QString();
+        };
+        TForm1& form = f.start({ huge });
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.errors().size(), 1, 120'000);
+        QVERIFY(windowShown);
+        QCOMPARE(panel, QStringLiteral("Загрузка: huge.txt…"));
+        const QString expected
+            = QStringLiteral("Файл %1 слишком велик: в нем не меньше ").arg(huge);
+        QVERIFY2(f.dialogs.errors().constFirst().startsWith(expected),
+            qPrintable(f.dialogs.errors().constFirst()));
+        QCOMPARE(FName, QStringLiteral("NoName"));
+        QCOMPARE(f.text(), QString());
+        QCOMPARE(
+            form.windowTitle(), QStringLiteral("NoName - Tarvel Text Editor (Tarv)  ver 1.3.1"));
+        QVERIFY(!f.panel(1).startsWith(QStringLiteral("Загрузка")));
     }
 
     void scrollBarCountsEveryLine()
