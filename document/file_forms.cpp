@@ -20,7 +20,8 @@ namespace fileforms {
 namespace {
 
     // Names the first character that the code page cannot hold, and its line: for Windows-1251
-    // any beyond its 256 (and so for the other single-byte pages), for UTF-8 and UTF-16 only half a surrogate pair (from a broken paste).
+    // any beyond its 256 (and so for the other single-byte pages), for UTF-8 only half a surrogate
+    // pair (from a broken paste); UTF-16 holds every code unit.
     QString unencodableMessage(
         QStringView text, qsizetype bad, qsizetype line, const QString& path, CodePage codePage)
     {
@@ -159,13 +160,12 @@ TextDecoder::TextDecoder(CodePage codePage, std::optional<TextPacking> packing, 
 {
 }
 
-TextDecoder TextDecoder::deciding(QByteArrayView head,
-    const std::function<bool(CodePage)>& validUtf16, std::function<CodePage()> judge,
-    std::optional<TextPacking> packing)
+TextDecoder TextDecoder::deciding(
+    QByteArrayView head, std::function<CodePage()> judge, std::optional<TextPacking> packing)
 {
     const std::optional<CodePage> marked = platform::markedCodePage(head);
-    if (marked && *marked != CodePage::Utf8WithBom) // UTF-16: valid or not, decided at once
-        return TextDecoder(validUtf16(*marked) ? *marked : CodePage::Windows1251, packing);
+    if (marked && platform::isUtf16(*marked)) // whatever follows the mark
+        return TextDecoder(*marked, packing);
     const bool utf8Mark = marked.has_value();
     TextDecoder decoder(utf8Mark ? CodePage::Utf8WithBom : CodePage::Utf8, packing);
     decoder.m_codePage = utf8Mark ? CodePage::Utf8WithBom : CodePage::Windows1251;
@@ -181,11 +181,7 @@ TextDecoder TextDecoder::deciding(QByteArrayView head,
 TextDecoder TextDecoder::deciding(const QByteArray& bytes, std::optional<TextPacking> packing)
 {
     return deciding(
-        bytes,
-        [bytes](CodePage marked) {
-            return platform::isValidUtf16(bytes.sliced(platform::markSize(marked)), marked);
-        },
-        [bytes] { return platform::judgeSingleByte(bytes); }, packing);
+        bytes, [bytes] { return platform::judgeSingleByte(bytes); }, packing);
 }
 
 void TextDecoder::decideFallback()
@@ -197,11 +193,11 @@ void TextDecoder::decideFallback()
     m_decoder = platform::PartDecoder(m_codePage);
 }
 
-QString TextDecoder::decode(QByteArrayView part)
+QString TextDecoder::decode(QByteArrayView part, bool last)
 {
     m_readAgain = false;
     if (m_guess == Guess::Decided)
-        return textIn(m_decoder.decode(part), m_packing);
+        return textIn(m_decoder.decode(part, last), m_packing);
     // Decoded as UTF-8, which validates the part on the way (ASCII decodes the same in every
     // code page but UTF-16). A sequence still cut after a part is cut at the file's end: parts end after a
     // line feed, which no sequence holds.

@@ -38,17 +38,16 @@ public:
     // without a pass over all of them before the first part shows. Its parts must end after a
     // line feed or at the file's end, never inside a UTF-8 sequence: each part is then valid
     // UTF-8 exactly when the whole file is, and the rule of platform::detectCodePage holds.
-    // head: the file's first bytes, for its byte-order mark. validUtf16: whether a file marked
-    // UTF-16 is well-formed after its mark (decided at once, from all of it). judge: the
-    // single-byte page that the file is in if it is not UTF-8 (judged from its first bytes
-    // beyond ASCII), asked once that shows.
-    static TextDecoder deciding(QByteArrayView head,
-        const std::function<bool(CodePage)>& validUtf16, std::function<CodePage()> judge,
-        std::optional<TextPacking> packing);
+    // head: the file's first bytes, for its byte-order mark (a UTF-16 one decides at once).
+    // judge: the single-byte page that the file is in if it is not UTF-8 (judged from its first
+    // bytes beyond ASCII), asked once that shows.
+    static TextDecoder deciding(
+        QByteArrayView head, std::function<CodePage()> judge, std::optional<TextPacking> packing);
     // The same for a file whose bytes are all in memory.
     static TextDecoder deciding(const QByteArray& bytes, std::optional<TextPacking> packing);
 
-    QString decode(QByteArrayView part);
+    // last: the part ends the file (see platform::PartDecoder).
+    QString decode(QByteArrayView part, bool last = false);
     // The code page of the text decoded so far; final once the file's last part is decoded.
     CodePage codePage() const { return m_codePage; }
     // The last part showed that a file decoded as UTF-8 so far is not UTF-8: it is in its

@@ -9,6 +9,7 @@
 #include "platform/file_names.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <cstring>
 #include <functional>
@@ -218,6 +219,21 @@ qint64 memoryAvailable()
     return least;
 }
 
+bool mustCountFirst(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (size < kReadInPartsFrom || fileforms::isRichTextName(path)
+        || !mightNotFit(heldBytes(path, size), size))
+        return false;
+    // A file whose size alone refuses it is refused at once.
+    try {
+        checkFileSize(path, size);
+    } catch (const platform::PlatformError&) {
+        return false;
+    }
+    return true;
+}
+
 void checkFileSize(const QString& path, qint64 size)
 {
     check(path, heldBytes(path, size), size / 3);
@@ -266,6 +282,15 @@ void checkFileText(const PlainFile& file)
             });
             return count;
         });
+}
+
+void checkReplacement(qint64 count, qint64 length, qint64 longestLine)
+{
+    const qint64 needed
+        = memoryNeeded(2 * longestLine, count * length) + count * kBytesPerReplacement;
+    const qint64 available = memoryAvailable();
+    if (available >= 0 && needed > available)
+        throw platform::PlatformError(platform::outOfMemory());
 }
 
 qint64 leastCharacters(QByteArrayView bytes)

@@ -134,8 +134,8 @@ PartLoader::FirstPart PartLoader::begin(QByteArray bytes, std::shared_ptr<PlainF
         const fileforms::CodePage codePage
             = reading ? reading->codePage : platform::detectCodePage(bytes);
         const bool markFirst = !reading || reading->markFirst;
-        return { fileforms::TextDecoder(codePage, std::nullopt, markFirst).decode(bytes), false,
-            codePage };
+        return { fileforms::TextDecoder(codePage, std::nullopt, markFirst).decode(bytes, true),
+            false, codePage };
     }
     m_file = std::move(file);
     m_size = m_file ? m_file->size() : bytes.size();
@@ -152,20 +152,19 @@ PartLoader::FirstPart PartLoader::begin(QByteArray bytes, std::shared_ptr<PlainF
     } else if (m_file) {
         const std::shared_ptr<PlainFile> source = m_file;
         m_decoder = fileforms::TextDecoder::deciding(
-            m_window,
-            [&source](fileforms::CodePage marked) { return source->isValidUtf16(marked); },
-            [source] { return source->judgeSingleByte(); }, kPacking);
+            m_window, [source] { return source->judgeSingleByte(); }, kPacking);
     } else {
         m_decoder = fileforms::TextDecoder::deciding(m_window, kPacking);
     }
-    // UTF-16 is decided at once, from the whole file: its parts end after a line feed's unit.
+    // UTF-16 is decided at once, from its mark: its parts end after a line feed's unit.
     const fileforms::CodePage codePage = m_decoder.codePage();
     const bool utf16 = platform::isUtf16(codePage);
     m_lineFeeds = { utf16 ? 2 : 1, codePage == fileforms::CodePage::Utf16Be };
     const qsizetype first = firstPartEnd(m_window, m_lineFeeds);
-    QString text = m_decoder.decode(QByteArrayView(m_window).first(first));
+    const bool whole = first == m_size;
+    QString text = m_decoder.decode(QByteArrayView(m_window).first(first), whole);
     if (m_decoder.readAgain())
-        text = m_decoder.decode(QByteArrayView(m_window).first(first));
+        text = m_decoder.decode(QByteArrayView(m_window).first(first), whole);
     // A UTF-8 file's parts hold about as many characters as a Windows-1251 file's: a part's cost
     // is in its characters, and each part costs a look at the last page besides.
     m_partBytes = kPart;
@@ -315,7 +314,7 @@ void PartLoader::appendPart(qint64 end)
     // except a slice of a very long line, which goes on with the line.
     const fileforms::CodePage before = m_decoder.codePage();
     const QString text = m_decoder.decode(
-        QByteArrayView(m_window).sliced(m_offset - m_windowStart, end - m_offset));
+        QByteArrayView(m_window).sliced(m_offset - m_windowStart, end - m_offset), end == m_size);
     m_offset = end;
     if (m_decoder.readAgain()) {
         m_partBytes = kPart;

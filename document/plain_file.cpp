@@ -54,29 +54,6 @@ void PlainFile::forEachPart(
     }
 }
 
-bool PlainFile::isValidUtf16(platform::CodePage codePage) const
-{
-    const qint64 mark = platform::markSize(codePage);
-    if ((m_size - mark) % 2 != 0)
-        return false;
-    // A part never ends between the two units of a pair: a high surrogate at its end starts the
-    // next part.
-    const int high = codePage == platform::CodePage::Utf16Be ? 2 : 1;
-    for (qint64 at = mark; at < m_size;) {
-        const QByteArray part = read(at, kScanPart);
-        qsizetype checked = part.size();
-        if (at + checked < m_size && checked >= 2) {
-            const uchar top = uchar(part[checked - high]);
-            if (top >= 0xD8 && top <= 0xDB)
-                checked -= 2;
-        }
-        if (!platform::isValidUtf16(QByteArrayView(part).first(checked), codePage))
-            return false;
-        at += checked;
-    }
-    return true;
-}
-
 platform::CodePage PlainFile::judgeSingleByte() const
 {
     // The first byte beyond ASCII, then the bytes that the judgement reads around it: the line

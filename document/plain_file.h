@@ -36,9 +36,6 @@ public:
     void forEachPart(
         qint64 offset, qint64 partSize, const std::function<bool(QByteArrayView)>& part) const;
 
-    // A file marked as UTF-16 that is well-formed after its mark (see platform::isValidUtf16),
-    // checked part by part.
-    bool isValidUtf16(platform::CodePage codePage) const;
     // The single-byte code page that the file reads as (platform::judgeSingleByte), from the
     // bytes that it judges by.
     platform::CodePage judgeSingleByte() const;

@@ -3,6 +3,7 @@
 #include "document/text_search.h"
 
 #include "document/line_chunks.h"
+#include "document/memory_fit.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -123,6 +124,56 @@ namespace {
         std::vector<char16_t> m_firsts; // the characters that fold like the first one
     };
 
+    // Counts the matches in one line whose blocks' texts come one after another, as
+    // Matcher::next() finds them in the whole line's text, front to back and never overlapping.
+    // It keeps only the text from where the search goes on, and the two characters before that
+    // place that the whole-word test reads: never a whole line kept in many blocks.
+    class MatchTally
+    {
+    public:
+        // start: where in the line the search starts.
+        MatchTally(const Matcher& matcher, qsizetype start)
+            : m_matcher(matcher)
+            , m_start(start)
+        {
+        }
+
+        // The next block's text; last: the line ends with it.
+        void add(QStringView piece, bool last)
+        {
+            m_window.append(piece);
+            const qsizetype length = m_matcher.length();
+            qsizetype from = m_start - m_windowStart;
+            if (from <= m_window.size()) {
+                // A match is certain once the characters after it that the whole-word test reads
+                // are here (two, for a pair of surrogates), or the line ends: up to there a
+                // place that holds no match holds none whatever follows.
+                qsizetype at = -1;
+                while ((at = m_matcher.next(m_window, from)) >= 0
+                    && (last || at + length + 2 <= m_window.size())) {
+                    ++m_count;
+                    from = at + length;
+                }
+                if (!last)
+                    from = at >= 0 ? at : qMax(from, m_window.size() - length + 1);
+                m_start = m_windowStart + from;
+            }
+            const qsizetype drop
+                = qBound<qsizetype>(0, m_start - m_windowStart - 2, m_window.size());
+            m_window.remove(0, drop);
+            m_windowStart += drop;
+        }
+
+        qint64 count() const { return m_count; }
+
+    private:
+        const Matcher& m_matcher;
+        QString m_window; // the line's text from m_windowStart on
+        qsizetype m_windowStart = 0;
+        qsizetype m_start; // where in the line the search goes on
+        qint64 m_count = 0;
+    };
+
 } // namespace
 
 TextMatch findText(
@@ -160,6 +211,40 @@ TextMatch findText(
     return {};
 }
 
+MatchCount countMatches(
+    const QTextDocument& document, QStringView what, int from, const SearchOptions& options)
+{
+    MatchCount result;
+    const Matcher matcher(what, options);
+    if (!matcher.canMatch())
+        return result;
+    from = qBound(0, from, document.characterCount() - 1);
+    const linechunks::SoftBreaks softBreaks(document);
+    // The line that holds `from`, and where in it `from` is: a soft break is no character.
+    QTextBlock block = document.findBlock(from);
+    qsizetype start = from - block.position();
+    while (softBreaks.before(block)) {
+        block = block.previous();
+        start += block.length() - 1;
+    }
+    while (block.isValid()) {
+        MatchTally tally(matcher, start);
+        qint64 lineLength = 0;
+        for (bool last = false; !last;) {
+            const QTextBlock next = block.next();
+            last = !next.isValid() || !softBreaks.before(next);
+            const QString text = block.text();
+            lineLength += text.size();
+            tally.add(text, last);
+            block = next;
+        }
+        result.count += tally.count();
+        result.longestLine = qMax(result.longestLine, lineLength);
+        start = 0;
+    }
+    return result;
+}
+
 ReplaceAllResult replaceAll(QTextDocument& document, QStringView what, const QString& with,
     int from, const SearchOptions& options)
 {
@@ -168,34 +253,53 @@ ReplaceAllResult replaceAll(QTextDocument& document, QStringView what, const QSt
     if (!matcher.canMatch())
         return result;
     from = qBound(0, from, document.characterCount() - 1);
+    // Some of Qt's text structures end the program when an allocation fails rather than throw:
+    // what the replacements need is weighed before the first one.
+    const MatchCount matches = countMatches(document, what, from, options);
+    if (matches.count == 0)
+        return result;
+    memoryfit::checkReplacement(matches.count, with.size(), matches.longestLine);
     const linechunks::SoftBreaks softBreaks(document);
     QTextCursor cursor(&document);
-    QTextBlock block = document.findBlock(from);
-    for (bool first = true; block.isValid(); first = false) {
-        // Each line's text is read once; its matches are replaced front to back, each one
-        // shifting the rest of the line by the difference in length (a soft break inside a
-        // match goes with it).
-        const linechunks::Line line(softBreaks, block);
-        const QTextBlock next = line.last().next();
-        const QString& text = line.text();
-        qsizetype shift = 0;
-        for (qsizetype at = matcher.next(text, first ? line.offsetOf(from) : 0); at >= 0;
-             at = matcher.next(text, at + matcher.length())) {
-            if (result.count == 0)
-                cursor.beginEditBlock();
-            const int start = int(line.startPosition(at) + shift);
-            const int end = line.endPosition(at + matcher.length());
-            cursor.setPosition(start);
-            cursor.setPosition(int(end + shift), QTextCursor::KeepAnchor);
-            linechunks::insertText(cursor, with);
-            shift = cursor.position() - end;
-            result.last = { start, cursor.position() - start };
-            ++result.count;
+    const int undoSteps = document.availableUndoSteps();
+    cursor.beginEditBlock();
+    try {
+        QTextBlock block = document.findBlock(from);
+        for (bool first = true; block.isValid(); first = false) {
+            // Each line's text is read once; its matches are replaced front to back, each one
+            // shifting the rest of the line by the difference in length (a soft break inside a
+            // match goes with it).
+            const linechunks::Line line(softBreaks, block);
+            const QTextBlock next = line.last().next();
+            const QString& text = line.text();
+            qsizetype shift = 0;
+            for (qsizetype at = matcher.next(text, first ? line.offsetOf(from) : 0); at >= 0;
+                 at = matcher.next(text, at + matcher.length())) {
+                const int start = int(line.startPosition(at) + shift);
+                const int end = line.endPosition(at + matcher.length());
+                cursor.setPosition(start);
+                cursor.setPosition(int(end + shift), QTextCursor::KeepAnchor);
+                linechunks::insertText(cursor, with);
+                shift = cursor.position() - end;
+                result.last = { start, cursor.position() - start };
+                ++result.count;
+            }
+            block = next;
         }
-        block = next;
+    } catch (...) {
+        // Memory ran out all the same (beyond the estimate): the replacements made so far are
+        // one editing action, taken back and not to be redone.
+        try {
+            cursor.endEditBlock();
+            if (document.availableUndoSteps() > undoSteps) {
+                document.undo();
+                document.clearUndoRedoStacks(QTextDocument::RedoStack);
+            }
+        } catch (...) {
+        }
+        throw;
     }
-    if (result.count > 0)
-        cursor.endEditBlock();
+    cursor.endEditBlock();
     return result;
 }
 

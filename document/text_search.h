@@ -29,6 +29,18 @@ struct TextMatch {
 TextMatch findText(
     const QTextDocument& document, QStringView what, int from, const SearchOptions& options);
 
+// What replaceAll() would find: how many occurrences, and the longest line it reads whole
+// (in characters; a line kept in several blocks is read as one).
+struct MatchCount {
+    qint64 count = 0;
+    qint64 longestLine = 0;
+};
+
+// Counts the occurrences that replaceAll() replaces, as it finds them, without changing or
+// copying the text: it holds no more of it than a block at a time.
+MatchCount countMatches(
+    const QTextDocument& document, QStringView what, int from, const SearchOptions& options);
+
 struct ReplaceAllResult {
     int count = 0; // occurrences replaced
     TextMatch last; // where the last replacement stands now
@@ -37,6 +49,10 @@ struct ReplaceAllResult {
 // Replaces every occurrence of `what` that starts at or after `from`, searching on after each
 // inserted text (a replacement that holds the search text is never searched again), as one
 // editing action: one undo step, one change notice. The direction in `options` is not used.
+// The occurrences are counted first: where their replacements cannot fit in the memory the
+// process can still get (memoryfit::checkReplacement), it throws platform::PlatformError
+// (platform::outOfMemory()) with the text as it was. Running out of memory all the same on the
+// way gives back the text as it was before the throw, where the document keeps undo steps.
 ReplaceAllResult replaceAll(QTextDocument& document, QStringView what, const QString& with,
     int from, const SearchOptions& options);
 

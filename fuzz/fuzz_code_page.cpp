@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the code-page rule and its codecs: whatever code page a file's bytes read as, decoding
 // them (whole, and in parts cut anywhere) and encoding the text gives back the same bytes; every
-// single-byte page, and UTF-8 and UTF-16 wherever the bytes are valid in them, does the same for
-// any bytes; a reread in a code page the user picks either refuses the bytes at a true flaw or
-// writes them back; and Qt's decoder, which checks a large file as it loads, agrees with the
-// validator.
+// single-byte page, UTF-8 wherever the bytes are valid in it and UTF-16 wherever they are whole
+// code units (lone surrogates too), does the same for any bytes; a reread in a code page the
+// user picks either refuses the bytes at a true flaw or writes them back; and Qt's decoder, which
+// checks a large file as it loads, agrees with the validator.
 #include "platform/code_page.h"
 
 #include <cstdint>
@@ -17,11 +17,13 @@ namespace {
 void roundTrip(QByteArrayView bytes, platform::CodePage codePage, qsizetype partSize, bool valid)
 {
     platform::PartDecoder decoder(codePage);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(bytes, true);
     platform::PartDecoder inParts(codePage);
     QString joined;
-    for (qsizetype at = 0; at < bytes.size(); at += partSize)
-        joined += inParts.decode(bytes.sliced(at, qMin(partSize, bytes.size() - at)));
+    for (qsizetype at = 0; at < bytes.size(); at += partSize) {
+        const qsizetype size = qMin(partSize, bytes.size() - at);
+        joined += inParts.decode(bytes.sliced(at, size), at + size == bytes.size());
+    }
     if (joined != text)
         std::abort();
     if (!valid)
@@ -42,15 +44,16 @@ void chosenReading(QByteArrayView bytes, platform::CodePage chosen)
     const qsizetype mark = reading.markFirst ? platform::markSize(reading.codePage) : 0;
     if (reading.flawAt >= 0) {
         const QByteArrayView before = bytes.sliced(mark, reading.flawAt - mark);
-        const bool utf16
-            = chosen == platform::CodePage::Utf16Le || chosen == platform::CodePage::Utf16Be;
-        if (reading.flawAt < mark || reading.flawAt >= bytes.size()
-            || !(utf16 ? platform::isValidUtf16(before, chosen) : platform::isValidUtf8(before)))
+        if (!platform::isUtf8(chosen) || reading.flawAt < mark || reading.flawAt >= bytes.size()
+            || !platform::isValidUtf8(before))
             std::abort();
         return;
     }
+    // Half a UTF-16 unit at the end cannot come back: it reads as U+FFFD.
+    if (platform::isUtf16(chosen) && (bytes.size() - mark) % 2 != 0)
+        return;
     platform::PartDecoder decoder(reading.codePage, reading.markFirst);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(bytes, true);
     if (decoder.sawInvalid() || decoder.pendingBytes() != 0)
         std::abort();
     qsizetype bad = 0;
@@ -79,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (codePage == CodePage::Utf8WithBom)
             valid = marked && platform::isValidUtf8(bytes.sliced(mark));
         else if (mark > 0)
-            valid = marked && platform::isValidUtf16(bytes.sliced(mark), codePage);
+            valid = marked && (bytes.size() - mark) % 2 == 0;
         roundTrip(bytes, codePage, partSize, valid);
     }
     for (const CodePage codePage : platform::allCodePages())

@@ -411,31 +411,6 @@ qsizetype markSize(CodePage codePage)
     return isUtf16(codePage) ? 2 : 0;
 }
 
-qsizetype utf16FlawAt(QByteArrayView bytes, CodePage codePage)
-{
-    const bool bigEndian = codePage == CodePage::Utf16Be;
-    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* p = begin;
-    const unsigned char* const end = p + (bytes.size() & ~qsizetype(1));
-    // The byte that holds a unit's high bits: a surrogate's is D8 to DF.
-    const int highByte = bigEndian ? 0 : 1;
-    while (p < end) {
-        if ((p[highByte] & 0xF8) != 0xD8) {
-            p += 2;
-            continue;
-        }
-        if ((p[highByte] & 0xFC) != 0xD8 || end - p < 4 || (p[2 + highByte] & 0xFC) != 0xDC)
-            return p - begin; // a low surrogate first, or a high one without its low one
-        p += 4;
-    }
-    return bytes.size() % 2 != 0 ? bytes.size() - 1 : -1;
-}
-
-bool isValidUtf16(QByteArrayView bytes, CodePage codePage)
-{
-    return utf16FlawAt(bytes, codePage) < 0;
-}
-
 ChosenReading readingIn(QByteArrayView bytes, CodePage chosen)
 {
     const std::optional<CodePage> marked = markedCodePage(bytes);
@@ -447,12 +422,8 @@ ChosenReading readingIn(QByteArrayView bytes, CodePage chosen)
         reading.markFirst = marked == chosen;
     }
     const qsizetype mark = reading.markFirst ? markSize(reading.codePage) : 0;
-    const QByteArrayView text = bytes.sliced(mark);
-    qsizetype flaw = -1;
-    if (isUtf16(chosen))
-        flaw = utf16FlawAt(text, chosen);
-    else if (!isSingleByte(chosen))
-        flaw = utf8FlawAt(text);
+    // UTF-16 reads any bytes (see PartDecoder); a single-byte page too.
+    const qsizetype flaw = isUtf8(chosen) ? utf8FlawAt(bytes.sliced(mark)) : -1;
     reading.flawAt = flaw < 0 ? -1 : mark + flaw;
     return reading;
 }
@@ -507,11 +478,13 @@ CodePage judgeSingleByte(QByteArrayView bytes)
 
 CodePage detectCodePage(QByteArrayView bytes)
 {
+    // A UTF-16 mark is taken at its word: read in Windows-1251, each of its line breaks would
+    // be written back as two (0D 00 0A 00 as 0D 0A 00 0D 0A 00), and a flaw (a lone surrogate)
+    // is kept as it is anyway.
     if (const std::optional<CodePage> marked = markedCodePage(bytes)) {
-        const QByteArrayView rest = bytes.sliced(markSize(*marked));
-        const bool valid
-            = *marked == CodePage::Utf8WithBom ? isValidUtf8(rest) : isValidUtf16(rest, *marked);
-        return valid ? *marked : CodePage::Windows1251;
+        if (isUtf16(*marked) || isValidUtf8(bytes.sliced(markSize(*marked))))
+            return *marked;
+        return CodePage::Windows1251;
     }
     bool multiByte = false;
     if (isValidUtf8(bytes, &multiByte) && multiByte)
@@ -612,7 +585,7 @@ PartDecoder::PartDecoder(CodePage codePage, bool markFirst)
 {
 }
 
-QString PartDecoder::decode(QByteArrayView part)
+QString PartDecoder::decode(QByteArrayView part, bool last)
 {
     if (m_codePage == CodePage::Windows1251)
         return decodeCp1251(part); // one byte is one character: no part ever cuts one
@@ -621,32 +594,37 @@ QString PartDecoder::decode(QByteArrayView part)
     const qsizetype skip = qMin(m_skip, part.size());
     m_skip -= skip;
     part = part.sliced(skip);
-    return isUtf16(m_codePage) ? decodeUtf16(part) : decodeUtf8(part);
+    return isUtf16(m_codePage) ? decodeUtf16(part, last) : decodeUtf8(part);
 }
 
-QString PartDecoder::decodeUtf16(QByteArrayView part)
+QString PartDecoder::decodeUtf16(QByteArrayView part, bool last)
 {
     // The bytes cut by the last part's end come first; a part's last unit waits for the next
-    // part when it is half a byte pair or a high surrogate, whose low one may follow there.
+    // part when it is half a byte pair or a high surrogate, whose low one may follow there. At
+    // the file's end a lone high surrogate is a unit like any other, and half a unit U+FFFD.
     QByteArray joined;
     if (m_carrySize > 0) {
         joined = QByteArray(reinterpret_cast<const char*>(m_carry), m_carrySize) + part;
         part = joined;
     }
-    qsizetype keep = part.size() % 2;
+    const qsizetype half = part.size() % 2;
     const bool bigEndian = m_codePage == CodePage::Utf16Be;
     const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
-    if (part.size() - keep >= 2
+    qsizetype keep = last ? 0 : half;
+    if (!last && part.size() - keep >= 2
         && QChar::isHighSurrogate(unitAt(bytes + part.size() - keep - 2, bigEndian)))
         keep += 2;
     if (keep > 0)
         std::memcpy(m_carry, part.data() + part.size() - keep, size_t(keep));
     m_carrySize = keep;
     const qsizetype units = (part.size() - keep) / 2;
-    QString text(units, Qt::Uninitialized);
+    const bool replaced = last && half != 0;
+    QString text(units + (replaced ? 1 : 0), Qt::Uninitialized);
     auto* out = reinterpret_cast<char16_t*>(text.data());
     for (qsizetype i = 0; i < units; ++i)
         out[i] = unitAt(bytes + 2 * i, bigEndian);
+    if (replaced)
+        out[units] = QChar::ReplacementCharacter;
     return text;
 }
 
@@ -690,8 +668,9 @@ QByteArray encodeText(QStringView text, CodePage codePage, qsizetype* firstBad, 
     if (isSingleByte(codePage))
         return encodeSingleByte(text, codePage, firstBad);
     // Every character has a UTF-8 and a UTF-16 form; a lone surrogate (half a character, pasted
-    // from a broken source) has none, and is reported rather than written as a "?".
-    const qsizetype bad = firstLoneSurrogate(text);
+    // from a broken source) has no UTF-8 form, and is reported rather than written as a "?".
+    // UTF-16 writes it as the unit it is: a flawed UTF-16 file keeps its bytes.
+    const qsizetype bad = isUtf16(codePage) ? -1 : firstLoneSurrogate(text);
     if (firstBad)
         *firstBad = bad;
     if (bad >= 0)

@@ -49,19 +49,13 @@ bool isSingleByte(CodePage codePage);
 bool isUtf8(CodePage codePage);
 bool isUtf16(CodePage codePage);
 
-// Well-formed UTF-16 in the byte order of Utf16Le or Utf16Be (the mark not included): whole code
-// units, every surrogate in a pair. Only such bytes decode and encode back to themselves.
-bool isValidUtf16(QByteArrayView bytes, CodePage codePage);
-// The offset of the first byte of the first unit that breaks that rule (a lone surrogate, or
-// half a unit at the end), or -1.
-qsizetype utf16FlawAt(QByteArrayView bytes, CodePage codePage);
-
 // A file read again in a code page the user chose. The chosen page's byte-order mark at the
 // start of the bytes is not text; a UTF-8 file that starts with the mark is "UTF-8 с BOM"
 // whichever of the two was chosen (the mark is part of the file, not of the choice), one that
 // does not start with it is "UTF-8". A UTF-16 file without the mark is read from its first byte
-// (and gets the mark when saved). flawAt: where the bytes are not valid in the code page
-// (UTF-8 and UTF-16 only), or -1; such bytes would not survive a save, and are not read.
+// (and gets the mark when saved); UTF-16 reads any bytes, as PartDecoder says. flawAt: where the
+// bytes are not valid UTF-8 (for UTF-8 only), or -1; such bytes would not survive a save, and
+// are not read.
 struct ChosenReading {
     CodePage codePage;
     bool markFirst; // the bytes start with the code page's byte-order mark
@@ -79,12 +73,13 @@ ChosenReading readingIn(QByteArrayView bytes, CodePage chosen);
 constexpr qsizetype kJudgedBytes = 64 * 1024;
 CodePage judgeSingleByte(QByteArrayView bytes);
 
-// The code page a plain-text file's bytes read as, from all of them, in this order: a byte-order
-// mark when the rest after it is valid in its code page (UTF-8, UTF-16 LE, UTF-16 BE), else
-// Windows-1251; UTF-8 when all of the bytes are valid UTF-8 and hold at least one multi-byte
-// sequence; else judgeSingleByte(). Either way every byte survives a load and a save: a file is
-// only read as UTF-8 or UTF-16 when it is wholly valid in it, and the single-byte pages map each
-// of their 256 bytes to a character of its own.
+// The code page a plain-text file's bytes read as, from all of them, in this order: a UTF-16
+// byte-order mark (LE or BE), whatever follows it; the UTF-8 mark when the rest after it is
+// valid UTF-8, else Windows-1251; UTF-8 when all of the bytes are valid UTF-8 and hold at least
+// one multi-byte sequence; else judgeSingleByte(). Either way every byte survives a load and a
+// save: a file is only read as UTF-8 when it is wholly valid in it, UTF-16 keeps every code unit
+// (see PartDecoder), and the single-byte pages map each of their 256 bytes to a character of its
+// own. Only a UTF-16 file of an odd length cannot come back whole: its last byte is half a unit.
 CodePage detectCodePage(QByteArrayView bytes);
 
 // The name a user sees: "Windows-1251", "UTF-8", "UTF-8 с BOM", "KOI8-R", "CP866", "ISO-8859-5",
@@ -98,17 +93,20 @@ CodePage codePageFromKey(QByteArrayView key, bool* ok = nullptr);
 
 // Decodes a file's bytes in its code page, all at once or part by part: a part may end anywhere,
 // also inside a UTF-8 sequence or a UTF-16 character, whose first bytes wait here for the next
-// part. A byte-order mark is not text. UTF-16 is taken as it is (detectCodePage() reads only
-// well-formed UTF-16 as such). Bytes that are not valid UTF-8 (never the case for a file that
-// detectCodePage() read as UTF-8) each become U+FFFD, and sawInvalid() tells of them: decoding
-// validates as it goes, at no further cost.
+// part. A byte-order mark is not text. UTF-16 is taken unit by unit as it is: a surrogate
+// without its other half (a flaw of the file) stays in the text as that unit, and is written
+// back as it was; half a unit at the file's end (an odd length) becomes U+FFFD. Bytes that are
+// not valid UTF-8 (never the case for a file that detectCodePage() read as UTF-8) each become
+// U+FFFD, and sawInvalid() tells of them: decoding validates as it goes, at no further cost.
 class PartDecoder
 {
 public:
     // markFirst: the bytes start with the code page's byte-order mark (always so for a code
     // page that detectCodePage() gave), which is dropped.
     explicit PartDecoder(CodePage codePage = CodePage::Windows1251, bool markFirst = true);
-    QString decode(QByteArrayView part);
+    // last: the part ends the file. Until then a UTF-16 part's last unit waits for the next
+    // part when it is a high surrogate, whose low one may follow there, or half a unit.
+    QString decode(QByteArrayView part, bool last = false);
     // Bytes of a sequence cut by the last part's end, still waiting for the rest.
     qsizetype pendingBytes() const { return m_carrySize; }
     bool sawInvalid() const { return m_invalid; }
@@ -116,7 +114,7 @@ public:
 private:
     QString fromUtf8(QByteArrayView bytes);
     QString decodeUtf8(QByteArrayView part);
-    QString decodeUtf16(QByteArrayView part);
+    QString decodeUtf16(QByteArrayView part, bool last);
 
     CodePage m_codePage;
     bool m_invalid = false;
@@ -128,8 +126,9 @@ private:
 // Encodes a text (its line breaks as the file holds them) in the code page, its byte-order mark
 // first unless withMark is false (for a text encoded in runs). Returns the index of the first
 // character that the code page cannot hold in firstBad (and stops there), or -1 when all of it
-// was encoded: for a single-byte page any character beyond its 256; for UTF-8 and UTF-16 only a
-// lone surrogate, which is no character at all.
+// was encoded: for a single-byte page any character beyond its 256; for UTF-8 only a lone
+// surrogate, which is no character at all. UTF-16 writes every code unit as it is, also a lone
+// surrogate read from a flawed UTF-16 file, which thus keeps its bytes.
 QByteArray encodeText(
     QStringView text, CodePage codePage, qsizetype* firstBad, bool withMark = true);
 

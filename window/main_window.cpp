@@ -3,6 +3,7 @@
 #include "window/main_window.h"
 
 #include "commands/command_table.h"
+#include "document/memory_fit.h"
 #include "platform/application.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -276,20 +278,24 @@ void TForm1::FormCreate(const QStringList& arguments)
             platform::Application::setShowMainForm(false);
         // The path keeps the bytes of a name that is not UTF-8 (see platform/file_names.h).
         const QString fullPath = platform::absolutePath(path);
-        const bool loaded = platform::runHandler(
-            [&] {
-                REdit->loadFromFile(fullPath);
-                FName = fullPath;
-                if (printMode) {
+        if (printMode) {
+            const bool loaded = platform::runHandler(
+                [&] {
+                    REdit->loadFromFile(fullPath);
+                    FName = fullPath;
                     REdit->printWithTitle(platform::displayPath(FName));
                     platform::Application::terminate(0);
-                }
-            },
-            printMode ? failPrintMode : platform::showErrorBox);
-        // A failed load leaves the document empty and unnamed, also when it failed part of the
-        // way in (out of memory, say). After a failed print, print mode ends anyway.
-        if (!loaded && FName == kNoName)
-            REdit->clearText();
+                },
+                failPrintMode);
+            // After a failed print, print mode ends anyway.
+            if (!loaded && FName == kNoName)
+                REdit->clearText();
+        } else if (memoryfit::mustCountFirst(fullPath)) {
+            // The window shows first, saying what it does; the file's verdict follows.
+            m_loadWhenShown = fullPath;
+        } else {
+            loadFromCommandLine(fullPath);
+        }
     } else if (printMode && !platform::Application::hasDisplay()) {
         // With a display, the window shows the empty document instead; without one, nobody
         // would ever see that window and the program would never end.
@@ -300,6 +306,47 @@ void TForm1::FormCreate(const QStringList& arguments)
     }
     platform::runHandler([this] { LoadOptions(); });
     refreshSequence();
+}
+
+void TForm1::loadFromCommandLine(const QString& path)
+{
+    const bool loaded = platform::runHandler([&] {
+        REdit->loadFromFile(path);
+        FName = path;
+    });
+    // A failed load leaves the document empty and unnamed, also when it failed part of the way
+    // in (out of memory, say).
+    if (!loaded && FName == kNoName)
+        REdit->clearText();
+}
+
+void TForm1::loadWhenShown(int waited)
+{
+    // The window is on the screen first (a moment at most: one never exposed, as a minimised
+    // one, waits no longer), painted with the loading panel, since the count holds the event
+    // loop until the file's verdict.
+    constexpr int kStepMs = 10;
+    if (windowHandle() && !windowHandle()->isExposed() && waited < 1000) {
+        QTimer::singleShot(kStepMs, this, [this, waited] { loadWhenShown(waited + kStepMs); });
+        return;
+    }
+    const QString path = std::exchange(m_loadWhenShown, QString());
+    m_statAfterShow = false;
+    SBar->setPanelText(
+        StatPanel, QStringLiteral("Загрузка: %1…").arg(fileNamePart(platform::displayPath(path))));
+    repaint();
+    loadFromCommandLine(path);
+    refreshSequence();
+    offerLeftovers();
+}
+
+void TForm1::offerLeftovers()
+{
+    // Unsaved text left by an editor that was killed comes first, once the window shows.
+    if (m_recovery)
+        // Run as a command: a restored file that no longer reads ends in the error box.
+        QTimer::singleShot(
+            0, this, [this] { platform::runHandler([this] { m_recovery->offerLeftovers(); }); });
 }
 
 void TForm1::refreshSequence()
@@ -440,11 +487,13 @@ void TForm1::showEvent(QShowEvent* event)
         const int frame = frameGeometry().width() - width();
         setMinimumWidth(qMax(1, kMinimumWidth - frame));
         FormShow();
-        // Unsaved text left by an editor that was killed comes first, once the window shows.
-        if (m_recovery)
-            // Run as a command: a restored file that no longer reads ends in the error box.
-            QTimer::singleShot(0, this,
-                [this] { platform::runHandler([this] { m_recovery->offerLeftovers(); }); });
+        // A file that must be counted before it is known to fit is measured now, the window
+        // and the loading panel shown meanwhile; its refusal comes in the error box over it.
+        // The unsaved text left by an editor that was killed is offered after it.
+        if (!m_loadWhenShown.isEmpty())
+            QTimer::singleShot(0, this, [this] { loadWhenShown(0); });
+        else
+            offerLeftovers();
         // The layout has given the editor its width by now.
         if (m_statAfterShow) {
             m_statAfterShow = false;

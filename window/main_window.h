@@ -193,6 +193,12 @@ private:
     // A file dropped on the window (from a file manager) opens as Open opens the chosen one,
     // the save-changes prompt first.
     void openDroppedFile(const QString& path);
+    // Start-up's load of the file named on the command line, its failure in the error box.
+    void loadFromCommandLine(const QString& path);
+    // Loads m_loadWhenShown once the window is on the screen, having waited `waited` ms so far.
+    void loadWhenShown(int waited);
+    // Offers the recovery copies left by editors that no longer run, once the window shows.
+    void offerLeftovers();
 
     // After start-up, New, Open and Save: the caption and every panel from the document state,
     // the document unmodified.
@@ -246,6 +252,9 @@ private:
     platform::FileDialogRequest SaveD;
     std::vector<std::unique_ptr<platform::ToolButton>> m_toolButtons; // ToolBar1's buttons
     bool m_shown = false;
+    // A file named on the command line whose characters must be counted before it is known to
+    // fit (seconds for gigabytes not yet read): loaded once the window shows.
+    QString m_loadWhenShown;
     // While the window is being resized with word wrap on, the caret panel waits for the
     // resizing to settle when its display line would take longer than a moment to find.
     QTimer* m_resizeSettle = nullptr;

@@ -2,6 +2,7 @@
 // The command line: a file path joined back from its words, print mode, missing files, --help.
 #include "app/usage.h"
 #include "platform/application.h"
+#include "testkit/address_space.h"
 #include "testkit/as_nobody.h"
 #include "testkit/headless_run.h"
 #include "testkit/testkit.h"
@@ -14,59 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
+using testkit::AddressSpaceCap;
 using testkit::Fixture;
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// The address space the process holds now, in bytes, or 0 when it cannot be read.
-rlim_t addressSpaceInUse()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return rlim_t(line.mid(7).trimmed().split(' ').constFirst().toULongLong()) * 1024;
-    }
-    return 0;
-}
-
-// Caps the process's address space at what it holds now plus some room, for one scope: a larger
-// allocation then fails as it does on a machine out of memory.
-class AddressSpaceCap
-{
-public:
-    explicit AddressSpaceCap(rlim_t room)
-    {
-        const rlim_t used = addressSpaceInUse();
-        m_set = used != 0 && getrlimit(RLIMIT_AS, &m_before) == 0;
-        rlimit capped = m_before;
-        capped.rlim_cur = used + room;
-        m_set = m_set && capped.rlim_cur <= m_before.rlim_max && setrlimit(RLIMIT_AS, &capped) == 0;
-    }
-    ~AddressSpaceCap()
-    {
-        if (m_set)
-            setrlimit(RLIMIT_AS, &m_before);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_before {};
-    bool m_set = false;
-};
-
-}
 
 class TestCommandLine : public QObject
 {
@@ -297,7 +247,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, printMode);
         QFETCH(bool, display);
-        if (kAddressSanitizer)
+        if (testkit::kAddressSanitizer)
             QSKIP("the address sanitizer reserves more address space than a cap allows");
         Fixture f;
         platform::Application::setHasDisplay(display);

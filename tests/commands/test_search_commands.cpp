@@ -3,6 +3,7 @@
 // find next and F3, Replace and Replace All, and the one beep for a search that finds nothing.
 #include "platform/beep.h"
 #include "platform/cp1251.h"
+#include "testkit/address_space.h"
 #include "testkit/testkit.h"
 #include "window/find_dialogs.h"
 #include "window/main_window.h"
@@ -383,6 +384,44 @@ private Q_SLOTS:
         form.N_WrapClick();
         f.key(Qt::Key_F6);
         QCOMPARE(counted, f.panel(1));
+    }
+
+    // Replace All whose replacements cannot fit in the memory left is refused before it changes
+    // anything: the error box, the text as it was, not modified; the program goes on. Run for
+    // real under a capped address space: two million replacements need about 400 MB, and with
+    // 256 MB left Qt's text structures ended the program (SIGSEGV) or left it half replaced.
+    void replaceAllThatCannotFitIsRefused()
+    {
+        if (testkit::kAddressSanitizer)
+            QSKIP("the address sanitizer reserves more address space than a cap allows");
+        Fixture f;
+        // Two million occurrences of "а", ten a line, and one "ёж".
+        const QByteArray line = QByteArray("\xE0 ").repeated(10).chopped(1) + "\r\n";
+        TForm1& form = f.start({ f.write("a.txt", line.repeated(200'000) + "\xB8\xE6 \xE6") });
+        form.REdit->finishLoading();
+        const QString text = f.text();
+        form.N_ReplaceClick();
+        ReplaceDialog* replace = replaceDialog(form);
+        {
+            const testkit::AddressSpaceCap cap(rlim_t(256) << 20);
+            if (!cap.isSet())
+                QSKIP("the address space cannot be capped here");
+            ::what(replace)->setText(QStringLiteral("а"));
+            ::with(replace)->setText(QStringLiteral("а").repeated(10));
+            click(replace, "ReplaceAll");
+            QCOMPARE(f.dialogs.errors(),
+                QStringList { QStringLiteral("Недостаточно памяти: действие не выполнено") });
+            QCOMPARE(form.REdit->document()->characterCount(), text.size() + 1);
+            QCOMPARE(f.panel(2), QString());
+            // What fits under the same cap is replaced.
+            ::what(replace)->setText(QStringLiteral("ж"));
+            ::with(replace)->setText(QStringLiteral("жик"));
+            click(replace, "ReplaceAll");
+        }
+        QCOMPARE(f.dialogs.errors().size(), 1);
+        QCOMPARE(f.text(), QString(text).replace(QStringLiteral("ж"), QStringLiteral("жик")));
+        QCOMPARE(f.panel(2), QStringLiteral("Изменен"));
+        QCOMPARE(platform::beepCount(), 0);
     }
 
     // A match under the dialog moves the dialog up or down; its left edge stays.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Large files: the window shows the first part at once, the rest arrives in idle time, and
 // nothing the user or the program does can see or store a text cut short.
+#include "document/memory_fit.h"
 #include "document/part_loader.h"
 #include "editor/redit.h"
 #include "platform/code_page.h"
@@ -274,12 +275,12 @@ private Q_SLOTS:
     // A file of 8 MB and more is read part by part as it loads, never whole: the text is the
     // file's whatever falls at the edge of a read (a CR LF pair, a UTF-8 sequence, a UTF-16
     // pair, a line longer than a read), its code page is decided from the bytes read, and saving
-    // gives its bytes back.
+    // gives its bytes back (all but half a UTF-16 unit at the end).
     void readPartByPart_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<platform::CodePage>("codePage");
-        QTest::addColumn<bool>("roundTrip");
+        QTest::addColumn<QByteArray>("saved"); // what a save writes
         using platform::CodePage;
         const auto encode = [](const QString& text, CodePage codePage) {
             return platform::encodeText(text, codePage, nullptr);
@@ -294,26 +295,35 @@ private Q_SLOTS:
         longLines += encode(plainLines.first(1'000'000), CodePage::Windows1251);
         longLines += QByteArray("\xF1\xEB\xEE\xE2\xEE word ").repeated(300'000);
         QTest::newRow("Windows-1251 with lines longer than a read")
-            << longLines << CodePage::Windows1251 << true;
+            << longLines << CodePage::Windows1251 << longLines;
+        const QByteArray flawedUtf8 = encode(lines, CodePage::Utf8) + "\xFF";
         QTest::newRow("UTF-8 that is not at its end")
-            << encode(lines, CodePage::Utf8) + "\xFF" << CodePage::Windows1251 << true;
-        QTest::newRow("KOI8-R after 2 MB of ASCII")
-            << QByteArray("ASCII only\r\n").repeated(200'000) + encode(plainLines, CodePage::Koi8R)
-            << CodePage::Koi8R << true;
+            << flawedUtf8 << CodePage::Windows1251 << flawedUtf8;
+        const QByteArray koi8r
+            = QByteArray("ASCII only\r\n").repeated(200'000) + encode(plainLines, CodePage::Koi8R);
+        QTest::newRow("KOI8-R after 2 MB of ASCII") << koi8r << CodePage::Koi8R << koi8r;
         const QByteArray utf16 = encode(lines, CodePage::Utf16Le);
-        QTest::newRow("UTF-16 LE") << utf16 << CodePage::Utf16Le << true;
+        QTest::newRow("UTF-16 LE") << utf16 << CodePage::Utf16Le << utf16;
         // The pair's first unit is the last of the first megabyte read after the mark.
+        const QByteArray pairAcross
+            = encode(QString((1 << 19) - 1, u'а') + u"😀"_qs + lines, CodePage::Utf16Le);
         QTest::newRow("UTF-16 LE with a pair across a read")
-            << encode(QString((1 << 19) - 1, u'а') + u"😀"_qs + lines, CodePage::Utf16Le)
-            << CodePage::Utf16Le << true;
-        QTest::newRow("UTF-16 LE with a lone surrogate at its end")
-            << utf16 + QByteArray("\x3D\xD8", 2) << CodePage::Windows1251 << false;
+            << pairAcross << CodePage::Utf16Le << pairAcross;
+        // Lone surrogates are kept as they are, a high one that ends the file too.
+        QByteArray lone = utf16;
+        lone.insert(1 << 20, "\x3D\xD8", 2);
+        lone.insert(3 << 20, "\x00\xDC", 2);
+        lone += QByteArray("\x3D\xD8", 2);
+        QTest::newRow("UTF-16 LE with lone surrogates") << lone << CodePage::Utf16Le << lone;
+        // Half a unit at the end is no character: U+FFFD in its place.
+        QTest::newRow("UTF-16 LE of an odd length")
+            << utf16 + 'x' << CodePage::Utf16Le << utf16 + QByteArray("\xFD\xFF");
     }
     void readPartByPart()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(platform::CodePage, codePage);
-        QFETCH(bool, roundTrip);
+        QFETCH(QByteArray, saved);
         Fixture f;
         const QString path = f.write(QStringLiteral("parts.txt"), bytes);
         REdit edit;
@@ -321,13 +331,11 @@ private Q_SLOTS:
         QVERIFY(edit.isLoading());
         QTRY_VERIFY_WITH_TIMEOUT(!edit.isLoading(), 60'000);
         QCOMPARE(platform::codePageName(edit.codePage()), platform::codePageName(codePage));
-        if (!roundTrip)
-            return;
         const QString copy = f.path(QStringLiteral("copy.txt"));
         edit.saveToFile(copy);
-        const QByteArray saved = testkit::readBytes(copy);
-        QCOMPARE(saved.size(), bytes.size());
-        QVERIFY(saved == bytes);
+        const QByteArray written = testkit::readBytes(copy);
+        QCOMPARE(written.size(), saved.size());
+        QVERIFY(written == saved);
     }
 
     void fileCutShortWhileLoading()
@@ -378,6 +386,45 @@ private Q_SLOTS:
         QCOMPARE(FName, small);
         QCOMPARE(Changed, quint8(0));
         QVERIFY(form.isVisible());
+    }
+
+    // A file whose characters must be counted before it is known to fit (3 GB of one byte
+    // each: more than a document holds, which only the count tells; seconds when the bytes are
+    // not in memory) is measured once the window shows, the loading panel naming it; the
+    // refusal comes over the window. (It came after the count, with no window at all.)
+    void countedFileIsRefusedOverTheWindow()
+    {
+        Fixture f;
+        const QString huge = f.path(QStringLiteral("huge.txt"));
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(3'000'000'000));
+        file.close();
+        // Its size alone must not refuse it: a third of its bytes as characters must fit.
+        const qint64 available = memoryfit::memoryAvailable();
+        if (available >= 0 && available < 3'000'000'000)
+            QSKIP("too little memory for the size alone to let the file be counted");
+        QVERIFY(memoryfit::mustCountFirst(huge));
+        bool windowShown = false;
+        QString panel;
+        f.dialogs.onError = [&](const QString&) {
+            // The window as it is while its making is still under way, if it is.
+            windowShown = Form1 && Form1->isVisible();
+            panel = Form1 ? Form1->SBar->panelText(1) : QString();
+        };
+        TForm1& form = f.start({ huge });
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.errors().size(), 1, 120'000);
+        QVERIFY(windowShown);
+        QCOMPARE(panel, QStringLiteral("Загрузка: huge.txt…"));
+        const QString expected
+            = QStringLiteral("Файл %1 слишком велик: в нем не меньше ").arg(huge);
+        QVERIFY2(f.dialogs.errors().constFirst().startsWith(expected),
+            qPrintable(f.dialogs.errors().constFirst()));
+        QCOMPARE(FName, QStringLiteral("NoName"));
+        QCOMPARE(f.text(), QString());
+        QCOMPARE(
+            form.windowTitle(), QStringLiteral("NoName - Tarvel Text Editor (Tarv)  ver 1.3.1"));
+        QVERIFY(!f.panel(1).startsWith(QStringLiteral("Загрузка")));
     }
 
     void scrollBarCountsEveryLine()

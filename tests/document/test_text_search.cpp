@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and replacing in a document: case folding, whole words, both directions, line breaks
 // between blocks and line separators inside a packed block, one editing action for Replace All.
+#include "document/line_chunks.h"
 #include "document/text_search.h"
 
 #include <QPlainTextDocumentLayout>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -159,6 +161,7 @@ private Q_SLOTS:
         document.clearUndoRedoStacks();
         QSignalSpy changes(&document, &QTextDocument::contentsChange);
         const SearchOptions search { options.contains(u'c'), options.contains(u'w'), true };
+        QCOMPARE(textsearch::countMatches(document, what, from, search).count, count);
         const textsearch::ReplaceAllResult done
             = textsearch::replaceAll(document, what, with, from, search);
         QCOMPARE(shown(document), result);
@@ -174,6 +177,42 @@ private Q_SLOTS:
         document.undo();
         QCOMPARE(shown(document), QString(text).replace(QChar::LineSeparator, QLatin1Char('|')));
         QVERIFY(!document.isUndoAvailable());
+    }
+
+    // The count that weighs Replace All's memory before it starts reads a line kept in several
+    // blocks a block at a time, yet finds what Replace All then replaces in the whole line:
+    // matches and whole words across the soft breaks, from any start. Seeded text of few letters, so that matches abut and overlap.
+    void countMatchesAsReplaceAllFinds()
+    {
+        QRandomGenerator random(32);
+        const QStringList pieces { "a", "b", "A", " ", "ab", QStringLiteral("\U0001D400"),
+            QStringLiteral("ё") };
+        for (int round = 0; round < 12; ++round) {
+            QString line;
+            while (line.size() < 3 * linechunks::kChunk)
+                line += pieces[random.bounded(int(pieces.size()))];
+            QString text = QStringLiteral("ab a\n") + line + QStringLiteral("\nb ab");
+            const QStringList whats { "a", "ab", "ba", "b a", "aA", "A ",
+                QStringLiteral("\U0001D400a") };
+            for (const QString& what : whats) {
+                for (const QString& options : QStringList { "", "c", "w", "cw" }) {
+                    QTextDocument document;
+                    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+                    QTextCursor cursor(&document);
+                    linechunks::insertChunked(cursor, text);
+                    QVERIFY(document.blockCount() > 4);
+                    const int from = round == 0 ? 0 : random.bounded(document.characterCount());
+                    const SearchOptions search { options.contains(u'c'), options.contains(u'w'),
+                        true };
+                    const textsearch::MatchCount counted
+                        = textsearch::countMatches(document, what, from, search);
+                    QCOMPARE(counted.longestLine, line.size());
+                    QCOMPARE(counted.count,
+                        textsearch::replaceAll(document, what, QStringLiteral("#"), from, search)
+                            .count);
+                }
+            }
+        }
     }
 };
 

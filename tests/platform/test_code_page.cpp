@@ -62,8 +62,10 @@ QString decodeInParts(CodePage codePage, QByteArrayView bytes, qsizetype partSiz
 {
     platform::PartDecoder decoder(codePage);
     QString text;
-    for (qsizetype at = 0; at < bytes.size(); at += partSize)
-        text += decoder.decode(bytes.sliced(at, qMin(partSize, bytes.size() - at)));
+    for (qsizetype at = 0; at < bytes.size(); at += partSize) {
+        const qsizetype size = qMin(partSize, bytes.size() - at);
+        text += decoder.decode(bytes.sliced(at, size), at + size == bytes.size());
+    }
     return text;
 }
 
@@ -218,13 +220,13 @@ private Q_SLOTS:
         row("UTF-16 LE", utf16(emoji, false), CodePage::Utf16Le, emoji);
         row("UTF-16 BE", utf16(emoji, true), CodePage::Utf16Be, emoji);
         row("UTF-16 LE mark alone", "\xFF\xFE", CodePage::Utf16Le, QString());
-        row("UTF-16 odd length", utf16(emoji, false) + 'x', CodePage::Windows1251);
-        row("UTF-16 lone high surrogate", utf16(u"a"_qs + QChar(0xD83D) + u"b"_qs, false),
-            CodePage::Windows1251);
-        row("UTF-16 lone low surrogate", utf16(u"a"_qs + QChar(0xDE00), true),
-            CodePage::Windows1251);
-        row("UTF-16 high surrogate last", utf16(u"a"_qs + QChar(0xD83D), false),
-            CodePage::Windows1251);
+        // A surrogate without its other half is a flaw that UTF-16 keeps as the unit it is.
+        const QString high = u"a"_qs + QChar(0xD83D) + u"b\r\n"_qs;
+        row("UTF-16 lone high surrogate", utf16(high, false), CodePage::Utf16Le, high);
+        const QString low = u"a"_qs + QChar(0xDE00);
+        row("UTF-16 lone low surrogate", utf16(low, true), CodePage::Utf16Be, low);
+        const QString last = u"a\r\n"_qs + QChar(0xD83D);
+        row("UTF-16 high surrogate last", utf16(last, false), CodePage::Utf16Le, last);
     }
     void readAsAndWrittenBack()
     {
@@ -233,7 +235,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(platform::detectCodePage(bytes), codePage);
         platform::PartDecoder decoder(codePage);
-        QCOMPARE(decoder.decode(bytes), text);
+        QCOMPARE(decoder.decode(bytes, true), text);
         QCOMPARE(decoder.pendingBytes(), 0);
         QVERIFY(!decoder.sawInvalid());
         // Decoding validates as the validator does: a large file is checked that way as it loads.
@@ -256,13 +258,17 @@ private Q_SLOTS:
         QTest::newRow("U+FEFF starting a line") << utf8("ж\n\xEF\xBB\xBFx\n\xEF\xBB\xBF");
         QTest::newRow("UTF-16 LE pairs") << utf16(u"\U0001F600ж\U0001F601\r\n"_qs, false);
         QTest::newRow("UTF-16 BE pairs") << utf16(u"ж\U0001F600\U0001F601"_qs, true);
+        QTest::newRow("UTF-16 lone surrogates") << utf16(
+            QString(QChar(0xDC00)) + u"ж"_qs + QChar(0xD800) + u"\U0001F600"_qs + QChar(0xD800),
+            false);
+        QTest::newRow("UTF-16 odd length") << utf16(u"ж\U0001F600"_qs, true) + 'x';
     }
     void partsCutSequencesAnywhere()
     {
         QFETCH(QByteArray, bytes);
         const CodePage codePage = platform::detectCodePage(bytes);
         QVERIFY(codePage != CodePage::Windows1251);
-        const QString whole = platform::PartDecoder(codePage).decode(bytes);
+        const QString whole = platform::PartDecoder(codePage).decode(bytes, true);
         for (qsizetype size = 1; size <= 7; ++size)
             QCOMPARE(decodeInParts(codePage, bytes, size), whole);
     }
@@ -368,6 +374,10 @@ private Q_SLOTS:
         const QString atEnd = u"x"_qs + QChar(0xD83D);
         platform::encodeText(atEnd, CodePage::Utf8, &bad);
         QCOMPARE(bad, 1);
+        // UTF-16 writes it as the unit it is: a flawed UTF-16 file keeps its bytes.
+        QCOMPARE(platform::encodeText(high, CodePage::Utf16Be, &bad, false),
+            QByteArray("\0a\0b\xD8\x3D\0c", 8));
+        QCOMPARE(bad, -1);
     }
 
     void keysNameEachCodePage()

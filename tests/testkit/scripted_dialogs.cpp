@@ -54,6 +54,8 @@ platform::MessageAnswer ScriptedDialogs::askYesNo(
 void ScriptedDialogs::errorBox(QWidget*, const QString& caption, const QString& text)
 {
     requests.push_back({ Kind::Error, caption, text, {}, {}, {}, 0, 0 });
+    if (onError)
+        onError(text);
 }
 
 std::optional<QString> ScriptedDialogs::openFileName(

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     std::deque<std::optional<qint64>> lineNumbers;
 
     std::vector<Request> requests;
+    // Called as each error box shows, with its message: what the window shows at that moment.
+    std::function<void(const QString&)> onError;
     // The messages of the error boxes shown, in order.
     QStringList errors() const;
     int count(Kind kind) const;

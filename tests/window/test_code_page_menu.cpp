@@ -214,6 +214,17 @@ private Q_SLOTS:
         QTest::newRow("UTF-16 BE, its mark kept")
             << encoded("UTF-16BE", kRussian, true) << u"UTF-16 BE"_qs << CodePage::Utf16Be
             << kRussian << u"UTF-16 BE"_qs;
+        // A lone surrogate is a flaw that UTF-16 keeps as it is: the file reads as its mark says,
+        // and a save without an edit writes it back (read as Windows-1251, each line break
+        // 0D 00 0A 00 was written as 0D 0A 00 0D 0A 00).
+        QTest::newRow("UTF-16 LE with a lone surrogate")
+            << encoded("UTF-16LE", u"line 1\nx"_qs, true) + QByteArray("\x00\xD8", 2)
+                + encoded("UTF-16LE", u"y\nline 3\n"_qs)
+            << u"UTF-16 LE"_qs << CodePage::Utf16Le
+            << u"line 1\nx"_qs + QChar(0xD800) + u"y\nline 3\n"_qs << u"UTF-16 LE"_qs;
+        QTest::newRow("UTF-16 BE with a lone surrogate, read as the mark says")
+            << QByteArray("\xFE\xFF\0a\xDC\x00\0b", 8) << u"UTF-16 BE"_qs << CodePage::Utf16Be
+            << u"a"_qs + QChar(0xDC00) + u"b"_qs << u"UTF-16 BE"_qs;
         QTest::newRow("UTF-8 chosen, the file has the mark")
             << encoded("UTF-8", kRussian, true) << u"UTF-8 с BOM"_qs << CodePage::Utf8 << kRussian
             << u"UTF-8 с BOM"_qs;
@@ -292,17 +303,6 @@ private Q_SLOTS:
             << QByteArray("ab\xCC\xE8\xF0") << CodePage::Utf8
             << u"Файл %1 нельзя прочитать в кодировке UTF-8: байт номер 3 (0xCC) не входит ни "
                "в один ее символ, и при записи он пропал бы. Текст не изменен."_qs;
-        QTest::newRow("odd length in UTF-16")
-            << QByteArray("\xFF\xFE"
-                          "a\0b",
-                   5)
-            << CodePage::Utf16Le
-            << u"Файл %1 нельзя прочитать в кодировке UTF-16 LE: байт номер 5 (0x62) не входит "
-               "ни в один ее символ, и при записи он пропал бы. Текст не изменен."_qs;
-        QTest::newRow("lone surrogate in UTF-16 BE")
-            << QByteArray("\0a\xDC\x00\0b", 6) << CodePage::Utf16Be
-            << u"Файл %1 нельзя прочитать в кодировке UTF-16 BE: байт номер 3 (0xDC) не входит "
-               "ни в один ее символ, и при записи он пропал бы. Текст не изменен."_qs;
     }
     void invalidBytesAreRefused()
     {
@@ -318,6 +318,27 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.errors(), QStringList { error.arg(path) });
         QCOMPARE(form.REdit->wholeText(), before);
         QCOMPARE(codePagePanel(form), panelBefore);
+    }
+
+    // A UTF-16 file of an odd length has half a code unit at its end, which no character
+    // holds: it reads as UTF-16 all the same, that byte shown as U+FFFD, and a save writes that
+    // character in its place; the rest of the file is kept.
+    void oddLengthUtf16()
+    {
+        Fixture f;
+        const QString path = f.write(QStringLiteral("a.txt"),
+            encoded("UTF-16LE", u"ab\nc"_qs, true) + QByteArray("\x00\xDC", 2) + 'x');
+        TForm1& form = f.start({ path });
+        QCOMPARE(codePagePanel(form), u"UTF-16 LE"_qs);
+        QCOMPARE(form.REdit->wholeText(u"\n"), u"ab\nc"_qs + QChar(0xDC00) + QChar(0xFFFD));
+        choose(form, "ReadInCodePage", CodePage::Utf16Be);
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(codePagePanel(form), u"UTF-16 BE"_qs);
+        choose(form, "ReadInCodePage", CodePage::Utf16Le);
+        f.key(Qt::Key_F2);
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(testkit::readBytes(path),
+            encoded("UTF-16LE", u"ab\nc"_qs, true) + QByteArray("\x00\xDC\xFD\xFF", 4));
     }
 
     // Saving in another code page: the panel names it at once, the document is modified (the
