@@ -723,6 +723,10 @@ bool Recovery::offer(
     }
     m_host.restoreText(copy->name, copy->codePage, copy->text);
     m_diskWatch.adopt(copy->name, copy->disk);
+    // The question has just said that the file changed: the window becoming active does not ask
+    // about the same change again (a save still does).
+    if (!changed.isEmpty())
+        m_diskWatch.told(copy->name);
     // The copy becomes this editor's own, until the restored text is saved or given up.
     if (folder.rename(offered, m_name) == 0)
         m_copyQueued = true;
