@@ -67,6 +67,7 @@ void TForm1::OpenFile()
     REdit->loadFromFile(path);
     FName = path;
     refreshSequence();
+    noteRecentFile();
 }
 
 void TForm1::N_SaveClick()
@@ -85,6 +86,7 @@ void TForm1::N_SaveClick()
         return;
     REdit->saveToFile(FName);
     refreshSequence();
+    noteRecentFile();
 }
 
 void TForm1::N_SaveAsClick()

@@ -187,6 +187,7 @@ void TForm1::createStatusBar()
     SBar->setStretchPanel(NamePanel);
     SBar->setPanelVisible(CodePagePanel, false);
     createCodePageMenu();
+    createRecentFilesMenu();
 }
 
 namespace {
@@ -264,6 +265,9 @@ void TForm1::FormCreate(const QStringList& arguments)
     }
     platform::runHandler([this] { LoadOptions(); });
     refreshSequence();
+    // Printing from a file manager or a script is not using the file in the editor.
+    if (!printMode)
+        noteRecentFile();
 }
 
 void TForm1::refreshSequence()

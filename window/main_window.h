@@ -198,6 +198,12 @@ private:
     void updateCodePageMenu();
     void readInCodePage(platform::CodePage codePage);
     void saveInCodePage(platform::CodePage codePage);
+    // The same menu's "Недавние файлы", and the desktop's list of recently used files that every
+    // file opened or saved joins (window/recent_files_menu.cpp).
+    void createRecentFilesMenu();
+    void updateRecentFilesMenu();
+    void openRecentFile(const QString& path);
+    void noteRecentFile();
     // The code-page panel, shown where the code page is not Windows-1251.
     void showCodePage();
     void showCountingProgress(int percent);
@@ -233,6 +239,8 @@ private:
     bool m_statAfterCounting = false;
     QString m_statBeforeCounting;
     QMenu* m_codePageMenu = nullptr; // the status bar's context menu
+    QMenu* m_recentMenu = nullptr; // its "Недавние файлы"
+    bool m_recentFailureShown = false; // the recent files' list failed once and the user was told
     bool m_closed = false; // a close went ahead; later close requests are ignored
     bool m_settingsRefused = false; // a close was held back by settings that could not be written
     // The changed-on-disk watch and the recovery copies; none in print mode.
