@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
+#include "platform/spelling.h"
 #include "recovery/disk_watch.h"
 #include "recovery/recovery.h"
 
@@ -78,6 +79,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
 
     createEditingArea();
     createCommands();
+    createSpelling();
     connectEditor();
     m_resizeSettle = new QTimer(this);
     m_resizeSettle->setSingleShot(true);
@@ -266,8 +268,11 @@ void TForm1::FormCreate(const QStringList& arguments)
     platform::runHandler([this] { LoadOptions(); });
     refreshSequence();
     // Printing from a file manager or a script is not using the file in the editor.
-    if (!printMode)
+    if (!printMode) {
         noteRecentFile();
+        if (platform::spellingSwitchedOn())
+            platform::runHandler([this] { switchSpelling(true, false); });
+    }
 }
 
 void TForm1::refreshSequence()
