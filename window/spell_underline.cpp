@@ -51,6 +51,12 @@ SpellUnderline::SpellUnderline(REdit& editor, QMenu& popup)
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SpellUnderline::underlineVisible);
+    // The view scrolled: by the scroll bar, the wheel or a key that moved the caret (which sets
+    // the scroll bar without its signal).
+    connect(&m_editor, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+        if (dy != 0)
+            scheduleUnderline(0);
+    });
     connect(m_editor.verticalScrollBar(), &QScrollBar::valueChanged, this,
         [this] { scheduleUnderline(0); });
     connect(m_editor.horizontalScrollBar(), &QScrollBar::valueChanged, this,

@@ -154,6 +154,33 @@ private Q_SLOTS:
         QCOMPARE(testkit::readBytes(f.path(u"config/tarv/spelling"_qs)), QByteArray("off\n"));
     }
 
+    // Only the text on screen is checked: a word further down is underlined once it scrolls
+    // into view, and the menu key offers the suggestions of the word at the caret.
+    void onlyTheScreenIsChecked()
+    {
+        Fixture f;
+        const QString path = f.write(u"long.txt"_qs,
+            (QString(u"Привет, мир.\n"_qs).repeated(3000) + u"Последняя строкка\n"_qs).toUtf8());
+        TForm1& form = f.start({ path });
+        QTRY_VERIFY(!form.REdit->isLoading());
+        spellingSwitch(form)->trigger();
+        QCOMPARE(underlined(form), QStringList());
+        f.key(Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(underlined(form), QStringList { u"строкка"_qs });
+        f.key(Qt::Key_Up);
+        f.key(Qt::Key_End);
+        f.key(Qt::Key_Left);
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(form.REdit, &key);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items << action->text();
+        menu->close();
+        QVERIFY2(items.mid(0, 5).contains(u"строка"_qs), qPrintable(items.join(u'|')));
+    }
+
     // "Добавить в словарь" keeps the word in the personal list, written whole; the next run has
     // spelling on again and knows the word.
     void thePersonalWordList()
