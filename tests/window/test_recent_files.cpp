@@ -5,6 +5,7 @@
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -107,6 +108,10 @@ private Q_SLOTS:
                 "name=\"Image Viewer\"", "count=\"3\"" })
             QVERIFY2(list.contains(QString::fromUtf8(kept)), kept);
         QCOMPARE(items(form), (QStringList { f.path(u"c.txt"_qs), b, a }));
+        // A screen reader reads the submenu's items.
+        QAccessibleInterface* recent = QAccessible::queryAccessibleInterface(recentMenu(form));
+        QCOMPARE(recent->childCount(), 3);
+        QCOMPARE(recent->child(0)->text(QAccessible::Name), f.path(u"c.txt"_qs));
     }
 
     // The ten used last, newest first; a file used again comes to the top once. An empty list

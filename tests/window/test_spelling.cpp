@@ -8,6 +8,7 @@
 #include "testkit/testkit.h"
 #include "window/main_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -102,6 +103,16 @@ private Q_SLOTS:
         QCOMPARE(underlined(form), QStringList());
         QVERIFY(spellingSwitch(form)->isCheckable());
         QVERIFY(!spellingSwitch(form)->isChecked());
+        // A screen reader reads the item and whether it is checked.
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(statusMenu(form));
+        QAccessibleInterface* item = nullptr;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            if (menu->child(i)->text(QAccessible::Name) == u"Проверка орфографии"_qs)
+                item = menu->child(i);
+        }
+        QVERIFY(item);
+        QVERIFY(item->state().checkable);
+        QVERIFY(!item->state().checked);
         QStringList own;
         for (const QAction* action :
             form.REdit->findChild<QMenu*>(QStringLiteral("PopupMenu1"))->actions())
