@@ -109,7 +109,8 @@ private Q_SLOTS:
         for (const QAction* action : menu->actions())
             titles << action->text();
         QCOMPARE(titles,
-            (QStringList { "Читать в кодировке", "Сохранять в кодировке", "", "Недавние файлы" }));
+            (QStringList { "Читать в кодировке", "Сохранять в кодировке", "", "Недавние файлы",
+                "Проверка орфографии" }));
         const QStringList names { "Windows-1251", "KOI8-R", "CP866", "ISO-8859-5", "Mac Cyrillic",
             "UTF-8", "UTF-8 с BOM", "UTF-16 LE", "UTF-16 BE" };
         for (const char* name : { "ReadInCodePage", "SaveInCodePage" }) {
