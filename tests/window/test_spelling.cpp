@@ -3,6 +3,7 @@
 // the switch in the status bar's menu kept between runs, misspelled words underlined, their
 // suggestions and "Добавить в словарь" in the menu, the personal word list, a missing dictionary.
 #include "editor/redit.h"
+#include "platform/code_page.h"
 #include "platform/spelling.h"
 #include "platform/status_bar.h"
 #include "testkit/testkit.h"
@@ -14,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 
@@ -215,6 +217,32 @@ private Q_SLOTS:
         TForm1& again = f.start({ path });
         QVERIFY(spellingSwitch(again)->isChecked());
         QTRY_COMPARE(underlined(again), QStringList { u"Превед"_qs });
+    }
+
+    // A dictionary in a single-byte encoding (its .aff's SET): the words go to it and the
+    // suggestions come back in that encoding.
+    void dictionariesInTheirOwnEncoding()
+    {
+        Fixture f;
+        QDir().mkpath(f.path(u"dictionaries"_qs));
+        testkit::writeBytes(f.path(u"dictionaries/ru_RU.aff"_qs),
+            "SET KOI8-R\nTRY оеаинтсрвлкмдпуяыьгзбчйхжшюцщэфъё\n");
+        testkit::writeBytes(f.path(u"dictionaries/ru_RU.dic"_qs),
+            "2\n"
+                + platform::encodeText(
+                    u"привет\nмир\n", platform::CodePage::Koi8R, nullptr, false));
+        testkit::writeBytes(
+            f.path(u"dictionaries/en_US.aff"_qs), "SET ISO8859-1\nTRY esianrtolcdugmphbyfvkwz\n");
+        testkit::writeBytes(f.path(u"dictionaries/en_US.dic"_qs), "2\nhello\ncaf\xe9\n");
+        platform::setDictionaryFolderOverride(f.path(u"dictionaries"_qs));
+        const auto back = qScopeGuard([] { platform::setDictionaryFolderOverride(QString()); });
+        TForm1& form = f.start();
+        f.type(u"привет превет мир hello helo café cafe"_qs);
+        spellingSwitch(form)->trigger();
+        QCOMPARE(f.dialogs.errors(), QStringList());
+        QCOMPARE(underlined(form), (QStringList { u"превет"_qs, u"helo"_qs, u"cafe"_qs }));
+        QCOMPARE(contextMenuAt(form, u"превет"_qs).constFirst(), u"привет"_qs);
+        QCOMPARE(contextMenuAt(form, u"cafe"_qs).constFirst(), u"café"_qs);
     }
 
     // A missing dictionary is told once, and spelling stays off, also at the next start.
