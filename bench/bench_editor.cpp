@@ -5,6 +5,7 @@
 #include "editor/redit.h"
 #include "platform/beep.h"
 #include "platform/code_page.h"
+#include "platform/spelling.h"
 #include "platform/status_bar.h"
 #include "recovery/recovery.h"
 #include "settings/settings_path.h"
@@ -41,8 +42,10 @@ QString benchFile(const char* name)
 void settle() { QCoreApplication::processEvents(); }
 
 // A shown main window on a file, as the command line opens it.
-std::unique_ptr<TForm1> openWindow(const QString& path)
+// With spelling as the last run left it switched: off unless asked.
+std::unique_ptr<TForm1> openWindow(const QString& path, bool spelling = false)
 {
+    platform::storeSpellingSwitch(spelling);
     auto form = std::make_unique<TForm1>(QStringList { path });
     form->show();
     settle();
@@ -134,7 +137,7 @@ void setStartWrap(bool on)
 // Opening a file from the command line until the whole text is in (whole_ms) and, with word wrap
 // on, its display lines are counted (counted_ms). peak_mb is the process's peak resident memory
 // from the start to then, settled_mb what stays resident once everything is idle.
-void BM_Load(benchmark::State& state, const char* name, bool wrap = false)
+void BM_Load(benchmark::State& state, const char* name, bool wrap = false, bool spelling = false)
 {
     const QString path = benchFile(name);
     checkFile(state, path);
@@ -148,7 +151,7 @@ void BM_Load(benchmark::State& state, const char* name, bool wrap = false)
         resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
-        auto form = openWindow(path);
+        auto form = openWindow(path, spelling);
         benchmark::DoNotOptimize(form->SBar->panelText(1));
         state.PauseTiming();
         // A large file goes on loading in idle time after the window shows its first part.
@@ -544,6 +547,9 @@ BENCHMARK_CAPTURE(BM_RecoveryCopy, 16mb, "text_16mb.txt")
 // The largest file: ten copies of the 100 MB one, made by `bench/make_files.py --large`; skipped
 // where it is missing.
 BENCHMARK_CAPTURE(BM_Load, 1gb, "text_1gb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 1gb_spelling, "text_1gb.txt", false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Load, 1gb_wrap_on, "text_1gb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

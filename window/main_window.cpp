@@ -270,8 +270,10 @@ void TForm1::FormCreate(const QStringList& arguments)
     // Printing from a file manager or a script is not using the file in the editor.
     if (!printMode) {
         noteRecentFile();
+        // The dictionaries take a moment to read: the window shows first.
         if (platform::spellingSwitchedOn())
-            platform::runHandler([this] { switchSpelling(true, false); });
+            QTimer::singleShot(
+                0, this, [this] { platform::runHandler([this] { switchSpelling(true, false); }); });
     }
 }
 

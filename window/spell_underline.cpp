@@ -61,8 +61,12 @@ SpellUnderline::SpellUnderline(REdit& editor, QMenu& popup)
         [this] { scheduleUnderline(0); });
     connect(m_editor.horizontalScrollBar(), &QScrollBar::valueChanged, this,
         [this] { scheduleUnderline(0); });
-    connect(m_editor.document(), &QTextDocument::contentsChange, this,
-        [this] { scheduleUnderline(kAfterEditMs); });
+    // Text below the screen (a large file's later parts coming in) is not looked at; a change
+    // above it moves the underlines with their words.
+    connect(m_editor.document(), &QTextDocument::contentsChange, this, [this](int position) {
+        if (position <= m_lastVisible)
+            scheduleUnderline(kAfterEditMs);
+    });
     // Before the menu shows, where it was asked for: a click's point, or the caret for the key.
     m_editor.viewport()->installEventFilter(this);
     m_editor.installEventFilter(this);
@@ -116,6 +120,7 @@ void SpellUnderline::underlineVisible()
     const QRect area = m_editor.viewport()->rect();
     const int first = m_editor.cursorForPosition(area.topLeft()).position();
     const int last = m_editor.cursorForPosition(area.bottomRight()).position();
+    m_lastVisible = last;
     QTextCharFormat underline;
     underline.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
     underline.setUnderlineColor(Qt::red);

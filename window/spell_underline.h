@@ -47,6 +47,7 @@ private:
     std::unique_ptr<platform::SpellChecker> m_checker;
     bool m_on = false;
     QTimer* m_timer = nullptr;
+    int m_lastVisible = 0; // the last character on screen at the last underline
     QPoint m_menuPoint; // where the context menu was asked for, in the viewport
     QList<QAction*> m_added; // what the context menu got
 };
