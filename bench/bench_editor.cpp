@@ -5,12 +5,14 @@
 #include "editor/redit.h"
 #include "platform/beep.h"
 #include "platform/code_page.h"
+#include "platform/spelling.h"
 #include "platform/status_bar.h"
 #include "recovery/recovery.h"
 #include "settings/settings_path.h"
 #include "window/find_dialogs.h"
 #include "window/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -40,8 +42,10 @@ QString benchFile(const char* name)
 void settle() { QCoreApplication::processEvents(); }
 
 // A shown main window on a file, as the command line opens it.
-std::unique_ptr<TForm1> openWindow(const QString& path)
+// With spelling as the last run left it switched: off unless asked.
+std::unique_ptr<TForm1> openWindow(const QString& path, bool spelling = false)
 {
+    platform::storeSpellingSwitch(spelling);
     auto form = std::make_unique<TForm1>(QStringList { path });
     form->show();
     settle();
@@ -70,6 +74,16 @@ void typeKey(TForm1& form, QChar character)
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(character));
     QApplication::sendEvent(target, &release);
+    settle();
+}
+
+// Spelling on, through the status bar's menu as a user switches it.
+void switchSpellingOn(TForm1& form)
+{
+    for (QAction* action : form.SBar->findChildren<QAction*>()) {
+        if (action->objectName() == QLatin1String("Spelling") && !action->isChecked())
+            action->trigger();
+    }
     settle();
 }
 
@@ -123,7 +137,7 @@ void setStartWrap(bool on)
 // Opening a file from the command line until the whole text is in (whole_ms) and, with word wrap
 // on, its display lines are counted (counted_ms). peak_mb is the process's peak resident memory
 // from the start to then, settled_mb what stays resident once everything is idle.
-void BM_Load(benchmark::State& state, const char* name, bool wrap = false)
+void BM_Load(benchmark::State& state, const char* name, bool wrap = false, bool spelling = false)
 {
     const QString path = benchFile(name);
     checkFile(state, path);
@@ -137,7 +151,7 @@ void BM_Load(benchmark::State& state, const char* name, bool wrap = false)
         resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
-        auto form = openWindow(path);
+        auto form = openWindow(path, spelling);
         benchmark::DoNotOptimize(form->SBar->panelText(1));
         state.PauseTiming();
         // A large file goes on loading in idle time after the window shows its first part.
@@ -205,12 +219,14 @@ void BM_Count(benchmark::State& state, const char* name, bool wrap)
 
 // One typed character in the middle of the text, the caret and statistics panels updated and
 // the window repainted.
-void BM_Type(benchmark::State& state, const char* name, bool wrap)
+void BM_Type(benchmark::State& state, const char* name, bool wrap, bool spelling = false)
 {
     const QString path = benchFile(name);
     checkFile(state, path);
     auto form = openWindow(path);
     setWrap(*form, wrap);
+    if (spelling)
+        switchSpellingOn(*form);
     putCaretInMiddle(*form);
     form->REdit->lineCount(); // as after a moment's pause: the idle-time count is complete
     // The first key in a block of several lines makes it one block per line.
@@ -245,6 +261,23 @@ void BM_Type(benchmark::State& state, const char* name, bool wrap)
     state.counters["paint_ms"] = paint / double(keys.size());
     std::sort(keys.begin(), keys.end());
     state.counters["key_p95_ms"] = keys[std::min(keys.size() - 1, keys.size() * 95 / 100)];
+    if (spelling) {
+        // The underline follows once typing pauses: that pass and its repaint, and a page
+        // scrolled with the words of the new page checked.
+        QThread::msleep(200);
+        QElapsedTimer underline;
+        underline.start();
+        settle();
+        state.counters["underline_ms"] = double(underline.nsecsElapsed()) / 1e6;
+        QElapsedTimer scroll;
+        scroll.start();
+        QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(form->REdit, &page);
+        settle();
+        settle();
+        state.counters["page_down_ms"] = double(scroll.nsecsElapsed()) / 1e6;
+        state.counters["underlined"] = double(form->REdit->extraSelections().size());
+    }
     state.SetLabel(form->SBar->panelText(0).toStdString());
 }
 
@@ -539,6 +572,12 @@ BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_off, "text_16mb.txt", false)
 BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_on, "text_16mb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
+BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_off_spelling, "text_16mb.txt", false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK_CAPTURE(BM_Type, 16mb_wrap_on_spelling, "text_16mb.txt", true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 BENCHMARK_CAPTURE(BM_Type, line_1mb_wrap_off, "line_1mb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
@@ -581,6 +620,9 @@ BENCHMARK_CAPTURE(BM_RecoveryCopy, 16mb, "text_16mb.txt")
 // The largest file: ten copies of the 100 MB one, made by `bench/make_files.py --large`; skipped
 // where it is missing.
 BENCHMARK_CAPTURE(BM_Load, 1gb, "text_1gb.txt")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Load, 1gb_spelling, "text_1gb.txt", false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Load, 1gb_wrap_on, "text_1gb.txt", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -588,6 +630,12 @@ BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_off, "text_1gb.txt", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
 BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_on, "text_1gb.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_off_spelling, "text_1gb.txt", false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK_CAPTURE(BM_Type, 1gb_wrap_on_spelling, "text_1gb.txt", true, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
 BENCHMARK_CAPTURE(BM_Count, 1gb_wrap_off, "text_1gb.txt", false)
@@ -620,6 +668,9 @@ int main(int argc, char** argv)
     setSettingsFilePathOverride(dir.filePath(QStringLiteral("Tarv.ini")));
     // and keep their recovery copies here.
     qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    // and the spelling switch, the personal word list and the recently used files here.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -72,6 +72,7 @@ void TForm1::openPath(const QString& path)
     REdit->loadFromFile(path);
     FName = path;
     refreshSequence();
+    noteRecentFile();
 }
 
 void TForm1::openDroppedFile(const QString& path)
@@ -102,6 +103,7 @@ void TForm1::N_SaveClick()
     }
     REdit->saveToFile(FName);
     refreshSequence();
+    noteRecentFile();
 }
 
 void TForm1::askToReadAgain()

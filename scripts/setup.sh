@@ -11,6 +11,7 @@ packages=(
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     libbenchmark-dev clang libclang-rt-14-dev clang-format
     acl e2fsprogs
+    libglib2.0-dev libhunspell-dev hunspell-ru hunspell-en-us
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
+#include "platform/spelling.h"
 #include "recovery/disk_watch.h"
 #include "recovery/recovery.h"
 
@@ -82,6 +83,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     createEditingArea();
     createCommands();
     addLineAndZoomItems(m_codePageMenu);
+    createSpelling();
     connectEditor();
     // The toolbar, the menu bar and the status bar pass a drop on to the window.
     setAcceptDrops(true);
@@ -194,6 +196,7 @@ void TForm1::createStatusBar()
     SBar->setStretchPanel(NamePanel);
     SBar->setPanelVisible(CodePagePanel, false);
     createCodePageMenu();
+    createRecentFilesMenu();
 }
 
 namespace {
@@ -306,6 +309,14 @@ void TForm1::FormCreate(const QStringList& arguments)
     }
     platform::runHandler([this] { LoadOptions(); });
     refreshSequence();
+    // Printing from a file manager or a script is not using the file in the editor.
+    if (!printMode) {
+        noteRecentFile();
+        // The dictionaries take a moment to read: the window shows first.
+        if (platform::spellingSwitchedOn())
+            QTimer::singleShot(
+                0, this, [this] { platform::runHandler([this] { switchSpelling(true, false); }); });
+    }
 }
 
 void TForm1::loadFromCommandLine(const QString& path)
@@ -337,6 +348,7 @@ void TForm1::loadWhenShown(int waited)
     repaint();
     loadFromCommandLine(path);
     refreshSequence();
+    noteRecentFile();
     offerLeftovers();
 }
 

@@ -14,6 +14,8 @@
 #include <memory>
 
 class DiskWatch;
+class QAction;
+class SpellUnderline;
 class Recovery;
 class QLabel;
 class QMenu;
@@ -225,6 +227,15 @@ private:
     void updateCodePageMenu();
     void readInCodePage(platform::CodePage codePage);
     void saveInCodePage(platform::CodePage codePage);
+    // The same menu's "Недавние файлы", and the desktop's list of recently used files that every
+    // file opened or saved joins (window/recent_files_menu.cpp).
+    void createRecentFilesMenu();
+    void updateRecentFilesMenu();
+    void openRecentFile(const QString& path);
+    void noteRecentFile();
+    // The same menu's "Проверка орфографии" (window/spelling_menu.cpp).
+    void createSpelling();
+    void switchSpelling(bool on, bool store);
     // The code-page panel, shown where the code page is not Windows-1251.
     void showCodePage();
     void showCountingProgress(int percent);
@@ -268,6 +279,10 @@ private:
     bool m_statAfterCounting = false;
     QString m_statBeforeCounting;
     QMenu* m_codePageMenu = nullptr; // the status bar's context menu
+    QMenu* m_recentMenu = nullptr; // its "Недавние файлы"
+    bool m_recentFailureShown = false; // the recent files' list failed once and the user was told
+    SpellUnderline* m_spelling = nullptr; // spelling in the editing area
+    QAction* m_spellingAction = nullptr; // its switch in the status bar's menu
     bool m_closed = false; // a close went ahead; later close requests are ignored
     bool m_settingsRefused = false; // a close was held back by settings that could not be written
     bool m_askingToReadAgain = false; // the question is up; the window's activations wait

@@ -192,10 +192,14 @@ private Q_SLOTS:
         const QString path = dir.filePath("a.txt");
         testkit::writeBytes(path, "text");
 
+        // Nor does printing a file make it one of the desktop's recently used files.
+        const QString data = dir.filePath("data");
         const testkit::HeadlessRun run = runHeadless({ "/p", nativeName(path) },
-            environment + QStringList { "XDG_CONFIG_HOME=" + config }, {}, program + "/tarv");
+            environment + QStringList { "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data }, {},
+            program + "/tarv");
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!QFileInfo::exists(data));
         QCOMPARE(testkit::readBytes(program + "/Tarv.ini"), settings);
     }
 };

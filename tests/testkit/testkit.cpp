@@ -68,10 +68,15 @@ bool giveToOtherAccount(const QString& path)
 Fixture::Fixture()
     : m_previousFolder(QDir::currentPath())
     , m_previousStateHome(qgetenv("XDG_STATE_HOME"))
+    , m_previousDataHome(qgetenv("XDG_DATA_HOME"))
+    , m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
 {
     QDir::setCurrent(m_dir.path());
     setSettingsFilePathOverride(iniPath());
     qputenv("XDG_STATE_HOME", QFile::encodeName(path(QStringLiteral("state"))));
+    // The desktop's recently used files and the personal word list stay in the test's folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
     platform::Application::reset();
 }
 
@@ -80,6 +85,8 @@ Fixture::~Fixture()
     stop();
     setSettingsFilePathOverride(QString());
     qputenv("XDG_STATE_HOME", m_previousStateHome);
+    qputenv("XDG_DATA_HOME", m_previousDataHome);
+    qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
     QDir::setCurrent(m_previousFolder);
 }
 

@@ -28,7 +28,9 @@ bool giveToOtherAccount(const QString& path);
 
 // One run of the program in miniature: scripted dialogs, a temporary folder that is also the
 // current folder and holds the settings file and the state folder ("state/tarv", where an
-// in-place save keeps the old content), the main window and the hidden help window.
+// in-place save keeps the old content), the data folder ("data", with the desktop's
+// recently-used.xbel), the configuration folder ("config"), the main window and the hidden help
+// window.
 class Fixture
 {
 public:
@@ -59,6 +61,8 @@ private:
     QTemporaryDir m_dir;
     QString m_previousFolder;
     QByteArray m_previousStateHome;
+    QByteArray m_previousDataHome;
+    QByteArray m_previousConfigHome;
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<TForm2> m_help;
 };

@@ -113,6 +113,8 @@ private Q_SLOTS:
             titles << action->text();
         // The code-page lists come first; the menu's other commands follow them.
         QCOMPARE(titles.mid(0, 2), (QStringList { "Читать в кодировке", "Сохранять в кодировке" }));
+        QVERIFY(titles.contains(QStringLiteral("Недавние файлы")));
+        QVERIFY(titles.contains(QStringLiteral("Проверка орфографии")));
         const QStringList names { "Windows-1251", "KOI8-R", "KOI8-U", "CP866", "ISO-8859-5",
             "Mac Cyrillic", "UTF-8", "UTF-8 с BOM", "UTF-16 LE", "UTF-16 BE" };
         for (const char* name : { "ReadInCodePage", "SaveInCodePage" }) {
