@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "settings/settings_path.h"
 #include "testkit/as_nobody.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/small_disk.h"
 #include "testkit/testkit.h"
 #include "window/main_window.h"
@@ -74,30 +75,6 @@ QStringList listing(const QString& folder)
 }
 
 QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
-
-// Lowers the largest file this process may write, and lets a write beyond it fail with EFBIG
-// instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous {};
-    void (*m_handler)(int) = nullptr;
-};
 
 constexpr rlim_t kSaveLimit = 64 * 1024;
 
@@ -448,7 +425,7 @@ private Q_SLOTS:
             f.dialogs.files.push_back(target);
 
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<testkit::FileSizeLimit> limit;
             if (failure == "full")
                 limit.emplace(kSaveLimit);
             f.key(Qt::Key_S, saveAs ? Qt::AltModifier : Qt::ControlModifier);

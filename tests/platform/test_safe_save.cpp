@@ -3,6 +3,7 @@
 // a full disk, a folder that takes no new files, and a save killed in the middle.
 #include "platform/errors.h"
 #include "platform/safe_save.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/small_disk.h"
 #include "testkit/testkit.h"
 
@@ -101,33 +102,6 @@ bool setAcl(const QString& entry, const QString& path)
     return QProcess::execute(QStringLiteral("setfacl"), { QStringLiteral("-m"), entry, path }) == 0;
 }
 
-// Lowers the largest file this process may write, and lets a write beyond it fail with EFBIG
-// instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous {};
-    void (*m_handler)(int) = nullptr;
-};
-
-// The reason the routine gave, or an empty string when it saved.
 QString saveReason(const QString& path, const QByteArray& bytes)
 {
     try {
@@ -457,7 +431,7 @@ private Q_SLOTS:
         const QByteArray bytes(200 * 1024, 'n');
         QString reason;
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<testkit::FileSizeLimit> limit;
             if (fault == "write fails")
                 limit.emplace(150 * 1024);
             reason = saveReason(a, bytes);
