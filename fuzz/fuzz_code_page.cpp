@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Parts of a size taken from the first byte.
     const qsizetype partSize = size > 0 ? 1 + data[0] % 7 : 1;
     const CodePage detected = platform::detectCodePage(bytes);
-    roundTrip(bytes, detected, partSize, true);
+    // A UTF-16 mark is taken whatever follows it; only half a unit at the end cannot come back.
+    const bool halfUnitLeft
+        = platform::isUtf16(detected) && (bytes.size() - platform::markSize(detected)) % 2 != 0;
+    roundTrip(bytes, detected, partSize, !halfUnitLeft);
     for (const CodePage codePage : platform::allCodePages()) {
         const qsizetype mark = platform::markSize(codePage);
         const bool marked = platform::markedCodePage(bytes) == codePage;
