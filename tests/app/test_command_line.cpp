@@ -9,7 +9,6 @@
 #include "window/main_window.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -189,13 +188,7 @@ private Q_SLOTS:
         const QByteArrayList printed = run.standardOutput.split('\n');
         for (const QByteArray& line : lines)
             QVERIFY2(printed.contains(line), line.constData());
-        QStringList made;
-        for (QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                 QDirIterator::Subdirectories);
-             it.hasNext();)
-            made << QDir(dir.path()).relativeFilePath(it.next());
-        made.sort();
-        QCOMPARE(made, QStringList({ "bin", "bin/tarv", "home" }));
+        QCOMPARE(testkit::entriesBelow(dir.path()), QStringList({ "bin", "bin/tarv", "home" }));
     }
 
     // Text that cannot be written whole is an error, as in other programs.

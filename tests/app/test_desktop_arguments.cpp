@@ -8,7 +8,6 @@
 #include "window/main_window.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -228,13 +227,8 @@ private Q_SLOTS:
             QStringLiteral("tarv: дисплей не найден, окно редактора открыть негде (напечатать "
                            "файл без дисплея: tarv /p ФАЙЛ)\n"));
         QCOMPARE(run.standardOutput, QByteArray());
-        QStringList made;
-        for (QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                 QDirIterator::Subdirectories);
-             it.hasNext();)
-            made << QDir(dir.path()).relativeFilePath(it.next());
-        made.sort();
-        QCOMPARE(made, QStringList({ "bin", "bin/tarv", "home", "home/file.txt" }));
+        QCOMPARE(testkit::entriesBelow(dir.path()),
+            QStringList({ "bin", "bin/tarv", "home", "home/file.txt" }));
     }
 
     // A display that is named but does not answer (a DISPLAY left from a closed session): the

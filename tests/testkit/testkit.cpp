@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -53,6 +54,17 @@ void writeNativeBytes(const QByteArray& nativePath, const QByteArray& bytes)
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
         std::fclose(file);
     }
+}
+
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList made;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+             QDirIterator::Subdirectories);
+         it.hasNext();)
+        made << QDir(folder).relativeFilePath(it.next());
+    made.sort();
+    return made;
 }
 
 bool giveToOtherAccount(const QString& path)

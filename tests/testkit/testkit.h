@@ -22,6 +22,10 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readNativeBytes(const QByteArray& nativePath);
 void writeNativeBytes(const QByteArray& nativePath, const QByteArray& bytes);
 
+// Every file and folder below a folder, hidden ones too, as paths relative to it, sorted: what a
+// run left behind.
+QStringList entriesBelow(const QString& folder);
+
 // Gives a file, folder or link to another local account (nobody:nogroup), as if that account
 // had made it. Only root may (as in CI): false elsewhere, and the test skips.
 bool giveToOtherAccount(const QString& path);
